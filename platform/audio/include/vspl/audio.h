@@ -1,0 +1,77 @@
+// The process's one audio output: a single SDL2 playback device that mixes pull sources.
+//
+// Both engines (the MP3 engine library and the media-control service) link the same shared
+// library, so a process has exactly one device however many engines play. Qt-free.
+//
+// Threading: a Source's read() runs on the audio thread; everything else on any thread.
+// remove() returns only when the audio thread no longer touches the source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vspl::audio {
+
+// What a source delivers: interleaved 32-bit float samples in [-1, 1], at its own rate and
+// channel count (1 or 2). The output converts to the device's format.
+struct StreamFormat {
+    int sampleRate = 44100;
+    int channels = 2;
+};
+
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual StreamFormat format() const = 0;
+    // Audio thread. Fills up to `frames` frames into `out` (frames * channels floats) and returns
+    // how many it wrote. Fewer than asked is fine (an underrun is filled with silence); 0 with
+    // atEnd() true means the stream is over.
+    virtual std::size_t read(float* out, std::size_t frames) = 0;
+    // True once the source has nothing more to give, ever (until the owner seeks it).
+    virtual bool atEnd() const = 0;
+};
+
+using StreamId = std::uint64_t;
+
+class Output {
+public:
+    // The one output of the process. Opens the device on first use: the default SDL driver,
+    // and SDL's "dummy" driver when that fails, so playback positions and ends still advance
+    // in real time without a sound server. Never calls SDL_Quit.
+    static Output& instance();
+
+    // Adds a source, paused. Its played count starts at 0.
+    virtual StreamId add(std::shared_ptr<Source> source) = 0;
+    // Takes the source out; when it returns, read() is not running and will not be called again.
+    virtual void remove(StreamId id) = 0;
+    virtual void setPaused(StreamId id, bool paused) = 0;
+    // Drops whatever of this source was pulled but not yet played (call after seeking the
+    // source) and sets its played count to `playedFrames`.
+    virtual void flush(StreamId id, std::int64_t playedFrames) = 0;
+    // Frames of the source (in its own rate) that the device has consumed: the position a
+    // listener hears, not what was decoded.
+    virtual std::int64_t playedFrames(StreamId id) const = 0;
+    // The source reached its end and every frame it gave has been played.
+    virtual bool finished(StreamId id) const = 0;
+
+    // --- For tests -------------------------------------------------------------------------
+    // Manual mode: the device is not opened (or is closed); nothing plays until pump() is called,
+    // which mixes `deviceFrames` frames at once as if the device had consumed them. Lets tests
+    // run faster than real time.
+    virtual void setManualPump(bool manual) = 0;
+    virtual void pump(std::size_t deviceFrames) = 0;
+    // The device's format (rate, channels) that pump() and the capture use.
+    virtual StreamFormat deviceFormat() const = 0;
+    // While capturing, every mixed frame is appended to the capture (interleaved float,
+    // deviceFormat()). takeCapture() returns it and clears it.
+    virtual void setCapture(bool on) = 0;
+    virtual std::vector<float> takeCapture() = 0;
+
+protected:
+    Output() = default;
+    virtual ~Output() = default;
+};
+
+} // namespace vspl::audio

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Debian packages the player needs to build, test and run, and an installer that
+# fetches only the missing ones (apt-get as root, or through sudo).
+
+VSPL_PACKAGES=(
+  # build
+  cmake g++ pkg-config make
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libmpg123-dev libtag1-dev libfluidsynth-dev libsdl2-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libgtest-dev
+  # run: a General MIDI SoundFont and the fonts the windows are drawn with
+  timgm6mb-soundfont fonts-liberation fonts-ipafont-gothic
+  # tests, fixtures, screenshots and benchmarks
+  xvfb xauth x11-apps imagemagick ffmpeg sox lame twolame mpg123 fluidsynth
+  python3 dbus clang libclang-rt-14-dev
+)
+
+vspl_missing_packages() {
+  local p missing=()
+  for p in "${VSPL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  printf '%s\n' "${missing[@]}"
+}
+
+vspl_install_deps() {
+  local missing
+  mapfile -t missing < <(vspl_missing_packages)
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo=(sudo); else
+      echo "Missing packages: ${missing[*]} (run as root or install sudo)" >&2; return 1
+    fi
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

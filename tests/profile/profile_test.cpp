@@ -1,0 +1,160 @@
+#include "vspl/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace vspl::profile;
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vspl-profile-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        file_ = (dir_ / "vspl.ini").string();
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir_, fs::perms::owner_all);
+        fs::remove_all(dir_);
+    }
+    void Write(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+    std::string Read() const
+    {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string Get(const char* section, const char* key, const char* def, std::size_t size = 255)
+    {
+        std::string buf(size, 'x');
+        const auto n = GetPrivateProfileString(section, key, def, buf.data(), size, file_);
+        EXPECT_EQ(buf[n], '\0');
+        return buf.substr(0, n);
+    }
+    fs::path dir_;
+    std::string file_;
+};
+
+TEST_F(Profile, ReadsWithWindowsSemantics)
+{
+    Write("; a comment line\n"
+          "[AppSetting]\n"
+          "  FPath  =  /music/  \n"
+          "Quoted=\"  spaced value  \"\n"
+          "Single='x'\n"
+          "OnlyOneQuote=\"abc\n"
+          "Dup=first\n"
+          "Dup=second\n"
+          "Empty=\n"
+          "no equals sign here\n"
+          "[appsetting]\n"
+          "Later=ignored, the first section of a name counts\n"
+          "[Other]\n"
+          "FPath=other\n");
+    struct Case {
+        const char *section, *key, *def, *expected;
+    };
+    const Case cases[] = {
+        {"AppSetting", "FPath", "d", "/music/"},
+        {"appsetting", "fpath", "d", "/music/"},          // case-insensitive names
+        {" AppSetting ", " FPath ", "d", "/music/"},      // blanks around names
+        {"AppSetting", "Quoted", "d", "  spaced value  "}, // one pair of quotes removed
+        {"AppSetting", "Single", "d", "x"},
+        {"AppSetting", "OnlyOneQuote", "d", "\"abc"},
+        {"AppSetting", "Dup", "d", "first"},
+        {"AppSetting", "Empty", "d", ""},
+        {"AppSetting", "Missing", "  def  ", "def"},
+        {"AppSetting", "Later", "d", "d"},
+        {"Other", "FPath", "d", "other"},
+        {"NoSection", "FPath", "-999", "-999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+}
+
+TEST_F(Profile, AnswerIsCutToTheBufferWithoutSplittingUtf8)
+{
+    Write("[S]\nLong=" + std::string(10000, 'a') + "\nJp=ab\xE6\x97\xA5\n");
+    EXPECT_EQ(Get("S", "Long", "").size(), 254u);
+    EXPECT_EQ(Get("S", "Jp", "", 5), "ab"); // 4 bytes of room would split the character
+    EXPECT_EQ(Get("S", "Jp", "", 6), "ab\xE6\x97\xA5");
+}
+
+TEST_F(Profile, MissingAndBinaryFilesGiveDefaults)
+{
+    EXPECT_EQ(Get("S", "K", "dflt"), "dflt");
+    Write(std::string("\0\x01\xFF[\x80=\0\n=\n[", 12));
+    EXPECT_EQ(Get("S", "K", "dflt"), "dflt");
+}
+
+TEST_F(Profile, WriteCreatesFileAndSectionAndKeepsOtherLines)
+{
+    ASSERT_TRUE(WritePrivateProfileString("frmPosition", "frmTop", "120", file_));
+    EXPECT_EQ(Read(), "[frmPosition]\nfrmTop=120\n");
+
+    Write("; keep me\n[A]\nx = 1\n\n[B]\ny=2\n");
+    ASSERT_TRUE(WritePrivateProfileString("a", "X", "10", file_));   // replaces, case-insensitive
+    ASSERT_TRUE(WritePrivateProfileString("A", "z", "3", file_));    // appended inside its section
+    ASSERT_TRUE(WritePrivateProfileString("C", "w", "4", file_));    // new section at the end
+    EXPECT_EQ(Read(), "; keep me\n[A]\nX=10\nz=3\n\n[B]\ny=2\n\n[C]\nw=4\n");
+}
+
+TEST_F(Profile, KeepsCrLfFiles)
+{
+    Write("[A]\r\nx=1\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("A", "y", "2", file_));
+    EXPECT_EQ(Read(), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+TEST_F(Profile, UnsafeValuesAreNotWrittenAndTheOldLineStays)
+{
+    Write("[A]\nx=1\n");
+    for (const char* bad : {"2\n[Evil]\ny=1", "a\rb", "line\n"})
+        EXPECT_FALSE(WritePrivateProfileString("A", "x", bad, file_));
+    EXPECT_FALSE(WritePrivateProfileString("A", "k=v", "1", file_));
+    EXPECT_FALSE(WritePrivateProfileString("A]\n[B", "k", "1", file_));
+    EXPECT_EQ(Read(), "[A]\nx=1\n");
+}
+
+TEST_F(Profile, ManyWritesWithOneSave)
+{
+    ProfileFile p(file_);
+    for (int i = 0; i < 21; ++i)
+        ASSERT_TRUE(p.set("S", "k" + std::to_string(i), std::to_string(i * 7)));
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(Get("S", "k20", ""), "140");
+    EXPECT_EQ(Get("S", "K3", ""), "21");
+}
+
+TEST_F(Profile, FailedSaveLeavesNoTemporaryFile)
+{
+    // A folder standing where the file should be: the rename fails whoever runs the test.
+    fs::create_directory(file_);
+    EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", file_));
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(Profile, UnwritableFolderLeavesTheFileAsItWas)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+    Write("[A]\nx=1\n");
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(WritePrivateProfileString("A", "x", "2", file_));
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_EQ(Read(), "[A]\nx=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+} // namespace

@@ -1,0 +1,326 @@
+// The process's audio output: one SDL2 device, a mixer of pull sources, per-source format
+// conversion through SDL_AudioStream, and a manually pumped mode for tests.
+//
+// Locking: one mutex guards the stream table and is held while the mixer pulls from sources, so
+// once remove() has taken the mutex and erased a stream, its read() cannot be running.
+#include "vspl/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace vspl::audio {
+namespace {
+
+// 20 ms blocks: SDL's dummy driver waits samples * 1000 / freq whole milliseconds per block, so a
+// block of exactly 20 ms keeps its pace equal to real time.
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceChannels = 2;
+constexpr int kDeviceBlock = 882;
+constexpr std::size_t kChunkFrames = 4096;  // largest piece mixed at once
+
+struct Stream {
+    std::shared_ptr<Source> source;
+    StreamFormat format;
+    SDL_AudioStream* converter = nullptr;
+    bool paused = true;
+    bool putSinceClear = false;  // the converter may hold frames not yet available
+    bool flushedAtEnd = false;   // the source's end was handed to the converter
+    std::int64_t base = 0;       // played count at the last flush
+    std::int64_t pulled = 0;     // source frames read since the last flush
+    std::int64_t consumed = 0;   // device frames of this stream mixed since the last flush
+
+    ~Stream()
+    {
+        if (converter)
+            SDL_FreeAudioStream(converter);
+    }
+
+    std::int64_t played(int deviceRate) const
+    {
+        if (flushedAtEnd && SDL_AudioStreamAvailable(converter) == 0)
+            return base + pulled;
+        const std::int64_t sourceFrames = consumed * format.sampleRate / deviceRate;
+        return base + std::min(sourceFrames, pulled);
+    }
+};
+
+class OutputImpl final : public Output {
+public:
+    OutputImpl() { std::atexit([] { static_cast<OutputImpl&>(Output::instance()).closeDevice(); }); }
+
+    StreamId add(std::shared_ptr<Source> source) override
+    {
+        if (!source)
+            return 0;
+        auto stream = std::make_unique<Stream>();
+        stream->format = source->format();
+        stream->format.channels = std::clamp(stream->format.channels, 1, 2);
+        stream->format.sampleRate = std::clamp(stream->format.sampleRate, 1000, 768000);
+        stream->source = std::move(source);
+        std::lock_guard lock(mutex_);
+        stream->converter = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(stream->format.channels),
+                                               stream->format.sampleRate, AUDIO_F32SYS,
+                                               static_cast<Uint8>(device_.channels), device_.sampleRate);
+        if (!stream->converter)
+            return 0;
+        const StreamId id = ++lastId_;
+        streams_.emplace(id, std::move(stream));
+        if (!manual_)
+            openDevice();
+        return id;
+    }
+
+    void remove(StreamId id) override
+    {
+        std::unique_ptr<Stream> gone;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = streams_.find(id);
+            if (it == streams_.end())
+                return;
+            gone = std::move(it->second);
+            streams_.erase(it);
+        }
+        // Destroyed outside the lock: a source's destructor may take its own time.
+    }
+
+    void setPaused(StreamId id, bool paused) override
+    {
+        std::lock_guard lock(mutex_);
+        if (Stream* s = find(id))
+            s->paused = paused;
+    }
+
+    void flush(StreamId id, std::int64_t playedFrames) override
+    {
+        std::lock_guard lock(mutex_);
+        if (Stream* s = find(id)) {
+            SDL_AudioStreamClear(s->converter);
+            s->putSinceClear = false;
+            s->flushedAtEnd = false;
+            s->base = playedFrames;
+            s->pulled = 0;
+            s->consumed = 0;
+        }
+    }
+
+    std::int64_t playedFrames(StreamId id) const override
+    {
+        std::lock_guard lock(mutex_);
+        const Stream* s = find(id);
+        return s ? s->played(device_.sampleRate) : 0;
+    }
+
+    bool finished(StreamId id) const override
+    {
+        std::lock_guard lock(mutex_);
+        const Stream* s = find(id);
+        if (!s)
+            return true;
+        if (!s->source->atEnd())
+            return false;
+        if (!s->putSinceClear)
+            return true;
+        return s->flushedAtEnd && SDL_AudioStreamAvailable(s->converter) == 0;
+    }
+
+    void setManualPump(bool manual) override
+    {
+        std::lock_guard lock(mutex_);
+        if (manual == manual_)
+            return;
+        manual_ = manual;
+        if (manual)
+            closeDeviceLocked();
+        else if (!streams_.empty())
+            openDevice();
+    }
+
+    void pump(std::size_t deviceFrames) override
+    {
+        std::vector<float> buffer;
+        std::lock_guard lock(mutex_);
+        if (!manual_)
+            return;
+        while (deviceFrames > 0) {
+            const std::size_t n = std::min(deviceFrames, kChunkFrames);
+            buffer.assign(n * static_cast<std::size_t>(device_.channels), 0.0f);
+            mixLocked(buffer.data(), n);
+            deviceFrames -= n;
+        }
+    }
+
+    StreamFormat deviceFormat() const override
+    {
+        std::lock_guard lock(mutex_);
+        return device_;
+    }
+
+    void setCapture(bool on) override
+    {
+        std::lock_guard lock(mutex_);
+        capturing_ = on;
+        if (!on)
+            capture_.clear();
+    }
+
+    std::vector<float> takeCapture() override
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<float> out;
+        out.swap(capture_);
+        return out;
+    }
+
+    void closeDevice()
+    {
+        std::lock_guard lock(mutex_);
+        closeDeviceLocked();
+    }
+
+private:
+    Stream* find(StreamId id) const
+    {
+        auto it = streams_.find(id);
+        return it == streams_.end() ? nullptr : it->second.get();
+    }
+
+    // Mixes `frames` device frames of every playing source into `out` (zeroed by the caller).
+    void mixLocked(float* out, std::size_t frames)
+    {
+        const auto devChannels = static_cast<std::size_t>(device_.channels);
+        const int wantBytes = static_cast<int>(frames * devChannels * sizeof(float));
+        mixBuffer_.resize(frames * devChannels);
+        for (auto& [id, s] : streams_) {
+            if (s->paused)
+                continue;
+            // Pull until the converter holds a full block, the source runs dry, or it ends.
+            for (int guard = 0; guard < 64 && SDL_AudioStreamAvailable(s->converter) < wantBytes &&
+                                !s->flushedAtEnd;
+                 ++guard) {
+                const int missing = wantBytes - SDL_AudioStreamAvailable(s->converter);
+                const auto missingFrames = static_cast<std::size_t>(missing) / (devChannels * sizeof(float));
+                std::size_t ask = missingFrames * static_cast<std::size_t>(s->format.sampleRate) /
+                                      static_cast<std::size_t>(device_.sampleRate) + 64;
+                ask = std::min(ask, kChunkFrames);
+                const auto srcChannels = static_cast<std::size_t>(s->format.channels);
+                pullBuffer_.resize(ask * srcChannels);
+                std::size_t got = s->source->read(pullBuffer_.data(), ask);
+                got = std::min(got, ask);
+                if (got > 0) {
+                    SDL_AudioStreamPut(s->converter, pullBuffer_.data(),
+                                       static_cast<int>(got * srcChannels * sizeof(float)));
+                    s->pulled += static_cast<std::int64_t>(got);
+                    s->putSinceClear = true;
+                } else if (s->source->atEnd()) {
+                    SDL_AudioStreamFlush(s->converter);
+                    s->flushedAtEnd = true;
+                } else {
+                    break;  // underrun: the rest of the block is silence
+                }
+            }
+            const int gotBytes = SDL_AudioStreamGet(s->converter, mixBuffer_.data(), wantBytes);
+            if (gotBytes <= 0)
+                continue;
+            const std::size_t samples = static_cast<std::size_t>(gotBytes) / sizeof(float);
+            for (std::size_t i = 0; i < samples; ++i)
+                out[i] += mixBuffer_[i];
+            s->consumed += static_cast<std::int64_t>(samples / devChannels);
+        }
+        const std::size_t total = frames * devChannels;
+        for (std::size_t i = 0; i < total; ++i)
+            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        if (capturing_)
+            capture_.insert(capture_.end(), out, out + total);
+    }
+
+    static void SDLCALL callback(void* self, Uint8* stream, int len)
+    {
+        auto* output = static_cast<OutputImpl*>(self);
+        std::memset(stream, 0, static_cast<std::size_t>(len));
+        const std::size_t frames = static_cast<std::size_t>(len) /
+                                   (static_cast<std::size_t>(output->device_.channels) * sizeof(float));
+        std::lock_guard lock(output->mutex_);
+        output->mixLocked(reinterpret_cast<float*>(stream), frames);
+    }
+
+    bool tryOpen()
+    {
+        SDL_AudioSpec want{};
+        want.freq = kDeviceRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = kDeviceChannels;
+        want.samples = kDeviceBlock;
+        want.callback = &OutputImpl::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        device_id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        return device_id_ != 0;
+    }
+
+    // Opens the device when it is not open: the default driver first, SDL's dummy driver when
+    // that gives no device. Called with the mutex held; the callback only starts after unpause.
+    void openDevice()
+    {
+        if (device_id_ != 0)
+            return;
+        if (!audioInitialised_) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+                audioInitialised_ = true;
+            } else {
+                SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+                audioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+            }
+            if (!audioInitialised_)
+                return;
+        }
+        if (!tryOpen()) {
+            // Re-initialise the audio part of SDL on the dummy driver; the subsystem stays
+            // initialised, so the count of SDL_InitSubSystem calls is untouched.
+            if (SDL_AudioInit("dummy") != 0 || !tryOpen())
+                return;
+        }
+        SDL_PauseAudioDevice(device_id_, 0);
+    }
+
+    void closeDeviceLocked()
+    {
+        if (device_id_ == 0)
+            return;
+        const SDL_AudioDeviceID id = device_id_;
+        device_id_ = 0;
+        // The callback takes mutex_: release it while SDL joins the audio thread.
+        mutex_.unlock();
+        SDL_CloseAudioDevice(id);
+        mutex_.lock();
+    }
+
+    mutable std::recursive_mutex mutex_;
+    std::map<StreamId, std::unique_ptr<Stream>> streams_;
+    StreamId lastId_ = 0;
+    StreamFormat device_{kDeviceRate, kDeviceChannels};
+    SDL_AudioDeviceID device_id_ = 0;
+    bool audioInitialised_ = false;
+    bool manual_ = false;
+    bool capturing_ = false;
+    std::vector<float> capture_;
+    std::vector<float> mixBuffer_;
+    std::vector<float> pullBuffer_;
+};
+
+} // namespace
+
+Output& Output::instance()
+{
+    // Never destroyed: the audio thread may still run while the process exits.
+    static OutputImpl* const output = new OutputImpl;
+    return *output;
+}
+
+} // namespace vspl::audio

@@ -1,0 +1,68 @@
+// The desktop services the player was designed around, met on Linux with Qt: fonts, the single
+// instance, message boxes, the tray icon, the volume control and the special folders.
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QSystemTrayIcon;
+class QIcon;
+
+namespace vspl::shell {
+
+// Maps the fonts the windows were designed with to their metric-compatible stand-ins
+// ("Times New Roman" to Liberation Serif, "ＭＳ Ｐゴシック" to IPAPGothic).
+void InstallFontSubstitutions();
+
+// The previous-instance test: a lock file in the user's runtime folder. A crashed holder's lock
+// is recovered.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& name);
+    // True when no other instance holds the lock (this one now does).
+    bool acquire();
+    QString lockPath() const { return path_; }
+
+private:
+    QString path_;
+    std::unique_ptr<QLockFile> lock_;
+};
+
+// Message boxes with the design's icon, title, text and an OK button.
+enum class MessageIcon { Error, Exclamation, Information };
+void ShowMessage(MessageIcon icon, const QString& title, const QString& text);
+// Tests see every message instead of a modal box; nullptr restores the box.
+using MessageHandler = std::function<void(MessageIcon, const QString&, const QString&)>;
+void SetMessageHandler(MessageHandler handler);
+
+// The notification-area icon of the main window, tip "Vspl". A left click on it emits
+// leftPressed(); every other action over it is ignored.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+    ~TrayIcon() override;
+    // Whether the desktop has a tray to put the icon in (checked at the moment of minimising).
+    static bool available();
+    void add(const QIcon& icon);
+    void remove();
+    bool isShown() const;
+
+signals:
+    void leftPressed();
+
+private:
+    QSystemTrayIcon* icon_ = nullptr;
+};
+
+// The desktop's volume control: the first of pavucontrol, pavucontrol-qt,
+// gnome-control-center sound, kmix found on the PATH, started detached. False when none is found.
+bool LaunchVolumeControl();
+
+// Special folders: 0 the desktop, 5 the documents folder. Empty when the folder does not exist.
+QString SpecialFolderPath(int folderId);
+
+} // namespace vspl::shell

@@ -1,0 +1,50 @@
+#include "Mci.h"
+
+#include "player/common/vsmCommon.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+
+namespace vspl {
+
+namespace {
+MciSendFn& Service()
+{
+    static MciSendFn fn;
+    return fn;
+}
+} // namespace
+
+QString MciBuffer::text() const { return TrimAtNul(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+
+bool LoadMciService(const QString& appFolder)
+{
+    void* handle = nullptr;
+    const QString local = appFolder + QStringLiteral("libvsplmci.so");
+    if (QFileInfo::exists(local))
+        handle = dlopen(QFile::encodeName(local).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        handle = dlopen("libvsplmci.so", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    using Raw = int (*)(const char*, char*, unsigned, void*);
+    auto raw = reinterpret_cast<Raw>(dlsym(handle, "mciSendString"));
+    if (!raw)
+        return false;
+    Service() = raw;
+    return true;
+}
+
+void SetMciService(MciSendFn fn) { Service() = std::move(fn); }
+
+void MciCommand(const QString& command, MciBuffer& answer)
+{
+    if (answer.bytes.size() < 255)
+        answer.bytes.resize(255, '\0');
+    if (!Service())
+        return;
+    Service()(command.toUtf8().constData(), answer.bytes.data(), 255, nullptr);
+}
+
+} // namespace vspl

@@ -1,0 +1,30 @@
+// MciCommand: the one way a media-control command is sent. The command-string service
+// (libvsplmci.so) is loaded by name like the MP3 engine; without it every command fails and
+// leaves the answer buffer as it was.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace vspl {
+
+// An answer buffer of exactly 255 bytes, starting as 255 NULs.
+struct MciBuffer {
+    QByteArray bytes = QByteArray(255, '\0');
+    // The answer: the text before the first NUL.
+    QString text() const;
+};
+
+// The service's entry point: command, answer buffer, its length, callback window.
+using MciSendFn = std::function<int(const char*, char*, unsigned, void*)>;
+
+// Loads the service from `appFolder` first, then by name. False when it cannot be loaded.
+bool LoadMciService(const QString& appFolder);
+// Replaces the service (tests record the commands sent).
+void SetMciService(MciSendFn fn);
+
+// Sends `command` with the answer buffer, its 255 bytes and no callback; the result is not used.
+void MciCommand(const QString& command, MciBuffer& answer);
+
+} // namespace vspl

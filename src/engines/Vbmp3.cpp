@@ -1,0 +1,104 @@
+#include "Vbmp3.h"
+
+#include <QFileInfo>
+#include <dlfcn.h>
+
+namespace vspl {
+
+Vbmp3& Vbmp3::instance()
+{
+    static Vbmp3 engine;
+    return engine;
+}
+
+bool Vbmp3::load(const QString& appFolder)
+{
+    if (handle_)
+        return true;
+    const QString local = appFolder + QStringLiteral("libvbmp3.so");
+    if (QFileInfo::exists(local))
+        handle_ = dlopen(QFile::encodeName(local).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_)
+        handle_ = dlopen("libvbmp3.so", RTLD_NOW | RTLD_LOCAL);
+    return handle_ != nullptr;
+}
+
+void Vbmp3::unload()
+{
+    if (handle_)
+        dlclose(handle_);
+    handle_ = nullptr;
+}
+
+void* Vbmp3::symbol(const char* name) const
+{
+    return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
+namespace {
+QByteArray Path(const QString& path) { return path.toUtf8(); }
+} // namespace
+
+bool Vbmp3::init()
+{
+    auto f = fn<vbmp3_void_fn>("vbmp3_init");
+    return f && f() != 0;
+}
+
+int Vbmp3::getVersion()
+{
+    auto f = fn<vbmp3_void_fn>("vbmp3_getVersion");
+    return f ? f() : 0;
+}
+
+#define VSPL_CALL(name, type, ...)                                                                 \
+    do {                                                                                           \
+        if (auto f = fn<type>(name))                                                               \
+            f(__VA_ARGS__);                                                                        \
+    } while (0)
+
+void Vbmp3::free() { VSPL_CALL("vbmp3_free", vbmp3_void_fn); }
+void Vbmp3::open(const QString& path, InputInfo& info)
+{
+    VSPL_CALL("vbmp3_open", vbmp3_open_fn, Path(path).constData(), &info);
+}
+void Vbmp3::close() { VSPL_CALL("vbmp3_close", vbmp3_void_fn); }
+void Vbmp3::setDecodeOption(const DecodeOption& o)
+{
+    VSPL_CALL("vbmp3_setDecodeOption", vbmp3_setDecodeOption_fn, &o);
+}
+void Vbmp3::setVbmp3Option(const EngineOption& o)
+{
+    VSPL_CALL("vbmp3_setVbmp3Option", vbmp3_setVbmp3Option_fn, &o);
+}
+void Vbmp3::getTagInfo(TagInfo& t) { VSPL_CALL("vbmp3_getTagInfo", vbmp3_tag_fn, &t); }
+void Vbmp3::getMpegInfo(MpegInfo& i) { VSPL_CALL("vbmp3_getMpegInfo", vbmp3_getMpegInfo_fn, &i); }
+void Vbmp3::getFileTagInfo(const QString& path, TagInfo& t)
+{
+    VSPL_CALL("vbmp3_getFileTagInfo", vbmp3_getFileTagInfo_fn, Path(path).constData(), &t);
+}
+void Vbmp3::setTagInfo(const QString& path, const TagInfo& t)
+{
+    VSPL_CALL("vbmp3_setTagInfo", vbmp3_setTagInfo_fn, Path(path).constData(), &t, 1, 1);
+}
+void Vbmp3::getGenre(TagInfo& t) { VSPL_CALL("vbmp3_getGenre", vbmp3_tag_fn, &t); }
+void Vbmp3::setLyricsFile(const QString& path)
+{
+    VSPL_CALL("vbmp3_setLyricsFile", vbmp3_path_fn, Path(path).constData());
+}
+void Vbmp3::getLyrics(LyricsLines& l) { VSPL_CALL("vbmp3_getLyrics", vbmp3_getLyrics_fn, &l); }
+void Vbmp3::play() { VSPL_CALL("vbmp3_play", vbmp3_void_fn); }
+void Vbmp3::stop() { VSPL_CALL("vbmp3_stop", vbmp3_void_fn); }
+void Vbmp3::pause() { VSPL_CALL("vbmp3_pause", vbmp3_void_fn); }
+void Vbmp3::restart() { VSPL_CALL("vbmp3_restart", vbmp3_void_fn); }
+void Vbmp3::seek(int seconds) { VSPL_CALL("vbmp3_seek", vbmp3_seek_fn, seconds); }
+
+#undef VSPL_CALL
+
+int Vbmp3::getState(std::int32_t& seconds)
+{
+    auto f = fn<vbmp3_getState_fn>("vbmp3_getState");
+    return f ? f(&seconds) : 0;
+}
+
+} // namespace vspl

@@ -1,0 +1,56 @@
+// The MP3 engine library, loaded by name at start-up: the program's folder first, then the
+// system's library path. Each routine is looked up by name; a routine that is missing makes its
+// call fail (return 0) without doing anything.
+#pragma once
+
+#include "vbmp3.h"
+
+#include <QString>
+
+namespace vspl {
+
+class Vbmp3 {
+public:
+    static Vbmp3& instance();
+
+    // Loads libvbmp3.so from `appFolder` (with its trailing "/") or else by name. False when the
+    // library cannot be loaded.
+    bool load(const QString& appFolder);
+    bool loaded() const { return handle_ != nullptr; }
+    // Unloads (for tests that load another stand-in).
+    void unload();
+
+    // True when vbmp3_init could be called and returned nonzero.
+    bool init();
+    // 0 when the routine is missing.
+    int getVersion();
+    void free();
+    void open(const QString& path, InputInfo& info);
+    void close();
+    void setDecodeOption(const DecodeOption& option);
+    void setVbmp3Option(const EngineOption& option);
+    void getTagInfo(TagInfo& tag);
+    void getMpegInfo(MpegInfo& info);
+    void getFileTagInfo(const QString& path, TagInfo& tag);
+    void setTagInfo(const QString& path, const TagInfo& tag);
+    void getGenre(TagInfo& tag);
+    void setLyricsFile(const QString& path);
+    void getLyrics(LyricsLines& lines);
+    void play();
+    void stop();
+    void pause();
+    void restart();
+    void seek(int seconds);
+    // The state (0 stopped, 1 playing, 2 paused) and the position in whole seconds; a missing
+    // routine reports 0 and leaves `seconds` alone.
+    int getState(std::int32_t& seconds);
+
+private:
+    Vbmp3() = default;
+    void* symbol(const char* name) const;
+    template <typename Fn> Fn fn(const char* name) const { return reinterpret_cast<Fn>(symbol(name)); }
+
+    void* handle_ = nullptr;
+};
+
+} // namespace vspl

@@ -1,0 +1,126 @@
+#include "Artwork.h"
+
+#include "vsmCommon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vspl::artwork {
+
+namespace {
+
+QPixmap Blank(int size = 16)
+{
+    QPixmap pm(size, size);
+    pm.fill(Colour(kBackColour));
+    return pm;
+}
+
+QPen Pen(std::uint32_t colour, qreal width = 1.5)
+{
+    QPen pen(Colour(colour), width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+} // namespace
+
+QPixmap CloseButton()
+{
+    QPixmap pm = Blank();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Pen(kCaptionColour));
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(Pen(kCaptionColour, 2));
+    p.drawLine(QPointF(5, 5), QPointF(11, 11));
+    p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    return pm;
+}
+
+QPixmap MinimiseButton()
+{
+    QPixmap pm = Blank();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Pen(kCaptionColour));
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(Pen(kCaptionColour, 2));
+    p.drawLine(QPointF(5, 11), QPointF(11, 11));
+    return pm;
+}
+
+QPixmap OptionButton()
+{
+    QPixmap pm = Blank();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Pen(kChosenColour));
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    // A check mark: the on/off switch of the options.
+    QPainterPath check;
+    check.moveTo(4.5, 8.5);
+    check.lineTo(7, 11);
+    check.lineTo(11.5, 5);
+    p.setPen(Pen(kChosenColour, 2));
+    p.drawPath(check);
+    return pm;
+}
+
+QPixmap SettingsButton(bool enabled)
+{
+    const std::uint32_t c = enabled ? 0x00FFFFC0 : kNotChosenColour;
+    QPixmap pm = Blank();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Pen(c));
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    // Three sliders.
+    const qreal knobs[3] = {6, 10, 7};
+    for (int i = 0; i < 3; ++i) {
+        const qreal y = 5 + i * 3;
+        p.setPen(Pen(c, 1));
+        p.drawLine(QPointF(4, y), QPointF(12, y));
+        p.setPen(Pen(c, 2.5));
+        p.drawPoint(QPointF(knobs[i], y));
+    }
+    return pm;
+}
+
+QPixmap IconPixmap(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size / 64.0;
+    p.setPen(QPen(Colour(0x0080FFFF), 2 * s));
+    p.setBrush(Colour(kBackColour));
+    p.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 60 * s), 10 * s, 10 * s);
+    // A beamed pair of notes.
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colour(kCaptionColour));
+    p.drawEllipse(QRectF(12 * s, 38 * s, 14 * s, 11 * s));
+    p.drawEllipse(QRectF(36 * s, 34 * s, 14 * s, 11 * s));
+    p.drawRect(QRectF(23 * s, 14 * s, 3.5 * s, 30 * s));
+    p.drawRect(QRectF(47 * s, 10 * s, 3.5 * s, 30 * s));
+    QPainterPath beam;
+    beam.moveTo(23 * s, 14 * s);
+    beam.lineTo(50.5 * s, 10 * s);
+    beam.lineTo(50.5 * s, 17 * s);
+    beam.lineTo(23 * s, 21 * s);
+    beam.closeSubpath();
+    p.drawPath(beam);
+    return pm;
+}
+
+QIcon WindowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(IconPixmap(size));
+    return icon;
+}
+
+} // namespace vspl::artwork

@@ -1,0 +1,51 @@
+// Small routines every window uses: answer buffers, paths, the time label, the progress bar's
+// width, colours and twips.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+namespace vspl {
+
+// The text before the first NUL; the whole text when it holds none.
+QString TrimAtNul(const QString& text);
+// The same for a fixed-size byte field (a record's text field, an answer buffer), decoded as
+// system text.
+QString TrimAtNul(const char* bytes, std::size_t size);
+
+// The part of a path after its last "/"; the whole path when it holds none.
+QString FileNameOf(const QString& path);
+
+// The time label: "3 : 25 / 1 : 5" for a 205-second total at position 65.
+QString TimeText(std::int32_t total, std::int32_t position);
+
+// The width in twips of the played part of the seek bar: the ratio rounded to hundredths the way
+// the number mask "##0.#0" rounds it (decimally, halves away from zero), times the seek bar's
+// width, as a single-precision number.
+float ProgressWidth(double ratio, double seekBarWidth);
+
+// A colour written as 0x00BBGGRR.
+QColor Colour(std::uint32_t colorref);
+
+// Twips to pixels on the primary screen: round(twips x logical dpi / 1440), always from absolute
+// twips.
+int TwipsToPxX(double twips);
+int TwipsToPxY(double twips);
+double PxToTwipsX(int px);
+double PxToTwipsY(int px);
+QRect TwipsRect(int left, int top, int width, int height);
+// The pixels of a small nudge of `twips` (at least one pixel).
+int NudgePx(int twips);
+
+// Colours of the skin.
+inline constexpr std::uint32_t kBackColour = 0x00400000;
+inline constexpr std::uint32_t kCaptionColour = 0x0080FF80;
+inline constexpr std::uint32_t kPressedColour = 0x0080C0FF;
+inline constexpr std::uint32_t kChosenColour = 0x0080FFFF;
+inline constexpr std::uint32_t kNotChosenColour = 0x00808080;
+inline constexpr std::uint32_t kBorderColour = 0x00808000;
+
+} // namespace vspl

@@ -1,0 +1,144 @@
+// Start-up (Load) and shut-down (QueryUnload) of the main window.
+#include "frmMain.h"
+
+#include "engines/Vbmp3.h"
+#include "player/common/LabelButton.h"
+#include "player/common/vsmCommon.h"
+#include "vspl/FileListBox.h"
+#include "vspl/shell.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <cmath>
+#include <limits>
+
+namespace vspl {
+
+namespace {
+
+// The files a folder path matches as a pattern (for a folder, any plain file in it). -1 when the
+// folder cannot be listed at all (it exists but cannot be read).
+int CountFiles(const QString& folder)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return 0;
+    if (!dir.isReadable())
+        return -1;
+    return static_cast<int>(dir.entryList(QDir::Files).size());
+}
+
+} // namespace
+
+bool frmMain::Load()
+{
+    auto& P = Program();
+    // The program's folder (one instance only is checked by main() before any window exists).
+    state.AppFolder = paths_.appFolder;
+    ReadSettings();
+
+    Vbmp3& engine = Vbmp3::instance();
+    if (!engine.load(state.AppFolder) || !engine.init()) {
+        shell::ShowMessage(shell::MessageIcon::Error, QStringLiteral("Vspl"),
+                           QStringLiteral("VBMP3.DLLの初期化に失敗しました。"));
+        return false;
+    }
+    LoadMciService(state.AppFolder);
+
+    // From here on a step that fails is skipped and the next one runs.
+    const int EngineVersion = engine.getVersion();
+    if (EngineVersion < 150) {
+        shell::ShowMessage(
+            shell::MessageIcon::Exclamation, QStringLiteral("Vesprine MediaPlayer"),
+            QStringLiteral("現在インストールされているVBMP3.DLLはこのソフト」が開発された環境で使用\n"
+                           "されていたもの（バージョン1.50）よりも古いものです。\n"
+                           "バージョン1.50よりも古いDLLを使っている場合、MPEGAudioの動作は保証出来ません。。"));
+    }
+
+    if (P.ShowLyrics == 1)
+        lblLyrics->setForeColour(0x00FFC0FF);
+
+    // A folder that does not exist leaves the list where it was (at start-up the process's
+    // current folder); paths are then built from that folder, the one on screen.
+    if (!File1->setPath(P.FolderPath)) {
+        File1->setPath(QDir::currentPath());
+        P.FolderPath = File1->path();
+    }
+
+    if (File1->listCount() == 0) {
+        List1->clear();
+        List1->setEnabled(false);
+        lblTitle->setText(QStringLiteral("Not Ready ..."));
+        lblTitle->setEnabled(false);
+        lblTime->setText(QStringLiteral(" 0 : 0 / 0 : 0"));
+        lblTime->setEnabled(false);
+        imgSetting->setPixmap(SetBtnIMG[1]->pixmap());
+        imgSetting->setEnabled(false);
+        state.CurrentIndex = 0;
+        state.CurrentFile.clear();
+        if (CountFiles(P.FolderPath) == 0)
+            P.FolderPath = state.AppFolder;
+        DisableTransport();
+    } else {
+        BuildMusicList();
+        List1->setEnabled(true);
+        const int index = state.CurrentIndex;
+        if (index >= 0 && index < File1->listCount()) {
+            if (state.ShowTitle && index < List1->count())
+                List1->setCurrentRow(index);
+            else
+                File1->setListIndex(index);
+        }
+        CmdBtn[0]->setEnabled(true);
+        if (File1->listCount() >= 2) {
+            CmdBtn[3]->setEnabled(true);
+            CmdBtn[4]->setEnabled(true);
+        }
+        lblPrev->setEnabled(true);
+        lblStep->setEnabled(true);
+    }
+
+    if (state.OneRepeat)
+        lblOneRepeat->setForeColour(0x00C0C0FF);
+    if (state.AllRepeat)
+        lblAllRepeat->setForeColour(0x00FFC0C0);
+
+    if (state.ShowTitle) {
+        List1->show();
+        Label2->setText(QStringLiteral("- MUSIC LIST -"));
+    } else {
+        List1->hide();
+        Label2->setText(QStringLiteral("- FILE LIST -"));
+    }
+
+    if (state.FormTop == -999 && state.FormLeft == -999)
+        centreOnScreen();
+    else
+        moveToTwips(state.FormLeft, state.FormTop);
+    return true;
+}
+
+void frmMain::QueryUnload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    MciCommand(QStringLiteral("close MediaFile"), state.MciReturn);
+    // From here on a step that fails is skipped and the next one runs.
+    Vbmp3::instance().free();
+    tray->remove();
+    state.AppFolder = paths_.appFolder;
+    // A position outside the 16-bit range keeps the value read at start-up.
+    const auto fits = [](int v) {
+        return v >= std::numeric_limits<std::int16_t>::min() &&
+               v <= std::numeric_limits<std::int16_t>::max();
+    };
+    const int top = topTwips(), left = leftTwips();
+    if (fits(top))
+        state.FormTop = static_cast<std::int16_t>(top);
+    if (fits(left))
+        state.FormLeft = static_cast<std::int16_t>(left);
+    WriteSettings();
+}
+
+} // namespace vspl

@@ -1,0 +1,78 @@
+/* A stand-in for the MP3 engine library with the same entry points, for the player's tests: it
+ * records every call in order and answers as the test asks (VSPL_STANDIN_INIT=0 makes
+ * vbmp3_init fail, VSPL_STANDIN_VERSION sets the version). It plays nothing. */
+#include "vbmp3.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static char calls[65536];
+
+static void note(const char* fmt, const char* arg)
+{
+    size_t used = strlen(calls);
+    if (used + 300 >= sizeof calls)
+        return;
+    snprintf(calls + used, sizeof calls - used, fmt, arg ? arg : "");
+}
+
+VBMP3_EXPORT const char* vbmp3_standin_calls(void) { return calls; }
+VBMP3_EXPORT void vbmp3_standin_clear(void) { calls[0] = 0; }
+
+int32_t vbmp3_init(void)
+{
+    const char* v = getenv("VSPL_STANDIN_INIT");
+    note("init\n", 0);
+    return v ? atoi(v) : 1;
+}
+int32_t vbmp3_getVersion(void)
+{
+    const char* v = getenv("VSPL_STANDIN_VERSION");
+    note("getVersion\n", 0);
+    return v ? atoi(v) : 150;
+}
+int32_t vbmp3_free(void) { note("free\n", 0); return 1; }
+int32_t vbmp3_open(const char* path, InputInfo* info)
+{
+    (void)info;
+    note("open %s\n", path);
+    return 1;
+}
+int32_t vbmp3_close(void) { note("close\n", 0); return 1; }
+int32_t vbmp3_setDecodeOption(const DecodeOption* o) { (void)o; note("setDecodeOption\n", 0); return 1; }
+int32_t vbmp3_setVbmp3Option(const EngineOption* o) { (void)o; note("setVbmp3Option\n", 0); return 1; }
+int32_t vbmp3_getTagInfo(TagInfo* t) { (void)t; note("getTagInfo\n", 0); return 1; }
+int32_t vbmp3_getMpegInfo(MpegInfo* i) { (void)i; note("getMpegInfo\n", 0); return 1; }
+int32_t vbmp3_getFileTagInfo(const char* path, TagInfo* t)
+{
+    (void)t;
+    note("getFileTagInfo %s\n", path);
+    return 1;
+}
+int32_t vbmp3_setTagInfo(const char* path, const TagInfo* t, int32_t a, int32_t b)
+{
+    (void)t; (void)a; (void)b;
+    note("setTagInfo %s\n", path);
+    return 1;
+}
+int32_t vbmp3_getGenre(TagInfo* t) { (void)t; note("getGenre\n", 0); return 1; }
+int32_t vbmp3_setLyricsFile(const char* path) { note("setLyricsFile %s\n", path); return 1; }
+int32_t vbmp3_getLyrics(LyricsLines* l) { (void)l; note("getLyrics\n", 0); return 1; }
+int32_t vbmp3_play(void) { note("play\n", 0); return 1; }
+int32_t vbmp3_stop(void) { note("stop\n", 0); return 1; }
+int32_t vbmp3_pause(void) { note("pause\n", 0); return 1; }
+int32_t vbmp3_restart(void) { note("restart\n", 0); return 1; }
+int32_t vbmp3_seek(int32_t s)
+{
+    char n[16];
+    snprintf(n, sizeof n, "%d", (int)s);
+    note("seek %s\n", n);
+    return 1;
+}
+int32_t vbmp3_getState(int32_t* s)
+{
+    (void)s;
+    note("getState\n", 0);
+    return 0;
+}

@@ -7,4 +7,7 @@ vspl_install_deps
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 if [ "${1:-}" = "--build-only" ]; then exit 0; fi
-exec build/src/vspl "$@"
+# The first run lists the sample folder: a player without a saved folder shows the folder it
+# was started in.
+cd samples
+exec ../build/bin/vspl "$@"

@@ -12,7 +12,7 @@ VSPL_PACKAGES=(
   # run: a General MIDI SoundFont and the fonts the windows are drawn with
   timgm6mb-soundfont fonts-liberation fonts-ipafont-gothic
   # tests, fixtures, screenshots and benchmarks
-  xvfb xauth x11-apps imagemagick ffmpeg sox lame twolame mpg123 fluidsynth
+  xvfb xauth x11-apps x11-utils imagemagick ffmpeg sox lame twolame mpg123 fluidsynth
   python3 dbus clang libclang-rt-14-dev
 )
 

@@ -20,5 +20,6 @@ int main(int argc, char** argv)
     if (!window.Load())
         return 1;
     window.show();
+    window.activateWindow();
     return QApplication::exec();
 }

@@ -296,6 +296,50 @@ private slots:
         QVERIFY(!w.tray->isShown());
     }
 
+    void restoreFromTrayShowsAndRemovesTheIcon()
+    {
+        frmMain w(Paths());
+        QVERIFY(w.Load());
+        w.tray->add(w.windowIcon());
+        w.hide();
+        w.RestoreFromTray();
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.tray->isShown());
+    }
+
+    // VOLUME starts the first volume control found on the PATH, detached.
+    void volumeStartsTheDesktopsControl()
+    {
+        QTemporaryDir bin;
+        const QString marker = bin.filePath("started");
+        const QString script = bin.filePath("pavucontrol-qt");
+        WriteFile(script, "#!/bin/sh\necho \"$@\" > '" + marker.toUtf8() + "'\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        frmMain w(Paths());
+        QTest::mouseClick(w.lblVolume, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(QFile::exists(marker));
+        // None on the PATH: nothing happens, nothing is said.
+        QFile::remove(script);
+        QFile::remove(marker);
+        QTest::mouseClick(w.lblVolume, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(messages_.isEmpty());
+        qputenv("PATH", oldPath);
+    }
+
+    // The skin's fonts come from the metric-compatible stand-ins.
+    void fontsAreSubstituted()
+    {
+        shell::InstallFontSubstitutions();
+        frmMain w(Paths());
+        QCOMPARE(QFontInfo(w.lblTitle->font()).family(), QString("IPAPGothic"));
+        QCOMPARE(QFontInfo(w.CmdBtn[0]->font()).family(), QString("Liberation Serif"));
+        QVERIFY(QFontInfo(w.CmdBtn[0]->font()).italic());
+    }
+
     // A second start ends at once, before anything is shown or saved.
     void secondInstanceEnds()
     {

@@ -1,0 +1,812 @@
+#include "ff_media.h"
+
+#include "frame_sink.h"
+#include "vsplmci.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vspl::mci {
+namespace {
+
+constexpr int kIoBuffer = 64 * 1024;
+constexpr std::size_t kVideoQueue = 8;       // frames decoded ahead
+constexpr std::size_t kVideoHardCap = 64;    // beyond this, frames are dropped rather than kept
+constexpr int kMaxPicture = 8192;
+constexpr std::int64_t kScanLimitBytes = 256LL << 20;  // measure by reading packets up to this size
+
+void quietFfmpeg()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// Reads the one file through our own descriptor, so no part of the path is ever taken as a
+// protocol or an option, and the demuxer cannot open any other file.
+struct FileIo {
+    int fd = -1;
+    std::int64_t size = 0;
+    AVIOContext* avio = nullptr;
+
+    ~FileIo()
+    {
+        if (avio) {
+            av_freep(&avio->buffer);
+            avio_context_free(&avio);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    static int readPacket(void* opaque, std::uint8_t* buf, int size)
+    {
+        auto* io = static_cast<FileIo*>(opaque);
+        while (true) {
+            const ssize_t n = ::read(io->fd, buf, static_cast<std::size_t>(size));
+            if (n > 0)
+                return static_cast<int>(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
+    {
+        auto* io = static_cast<FileIo*>(opaque);
+        if (whence & AVSEEK_SIZE)
+            return io->size;
+        whence &= ~AVSEEK_FORCE;
+        const off_t r = ::lseek(io->fd, static_cast<off_t>(offset), whence);
+        return r < 0 ? AVERROR(errno) : static_cast<std::int64_t>(r);
+    }
+
+    // 0 or an MCI error.
+    int open(const std::string& path)
+    {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return VSPLMCI_ERR_FILE_NOT_FOUND;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return VSPLMCI_ERR_FILE_NOT_FOUND;
+        size = st.st_size;
+        if (size == 0)
+            return VSPLMCI_ERR_INVALID_FILE;
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
+        if (!buffer)
+            return VSPLMCI_ERR_OUT_OF_MEMORY;
+        avio = avio_alloc_context(buffer, kIoBuffer, 0, this, &FileIo::readPacket, nullptr, &FileIo::seek);
+        if (!avio) {
+            av_free(buffer);
+            return VSPLMCI_ERR_OUT_OF_MEMORY;
+        }
+        return 0;
+    }
+};
+
+// A demuxer over one file, limited to the container the device plays.
+struct Demuxer {
+    FileIo io;
+    AVFormatContext* fmt = nullptr;
+
+    ~Demuxer()
+    {
+        if (fmt)
+            avformat_close_input(&fmt);
+    }
+
+    int open(const std::string& path, FfMedia::Kind kind)
+    {
+        quietFfmpeg();
+        if (const int err = io.open(path))
+            return err;
+        fmt = avformat_alloc_context();
+        if (!fmt)
+            return VSPLMCI_ERR_OUT_OF_MEMORY;
+        fmt->pb = io.avio;
+        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+        fmt->format_whitelist = av_strdup(kind == FfMedia::Kind::Wave ? "wav,w64" : "avi");
+        fmt->protocol_whitelist = av_strdup("none");
+        if (avformat_open_input(&fmt, "", nullptr, nullptr) < 0) {
+            fmt = nullptr;  // freed by the failed call
+            return VSPLMCI_ERR_INVALID_FILE;
+        }
+        if (avformat_find_stream_info(fmt, nullptr) < 0)
+            return VSPLMCI_ERR_INVALID_FILE;
+        return 0;
+    }
+};
+
+struct Decoder {
+    AVCodecContext* ctx = nullptr;
+    AVStream* stream = nullptr;
+    int index = -1;
+
+    ~Decoder()
+    {
+        if (ctx)
+            avcodec_free_context(&ctx);
+    }
+
+    bool open(AVFormatContext* fmt, AVMediaType type)
+    {
+        const int i = av_find_best_stream(fmt, type, -1, -1, nullptr, 0);
+        if (i < 0)
+            return false;
+        const AVCodec* codec = avcodec_find_decoder(fmt->streams[i]->codecpar->codec_id);
+        if (!codec)
+            return false;
+        ctx = avcodec_alloc_context3(codec);
+        if (!ctx || avcodec_parameters_to_context(ctx, fmt->streams[i]->codecpar) < 0) {
+            avcodec_free_context(&ctx);
+            return false;
+        }
+        ctx->thread_count = type == AVMEDIA_TYPE_VIDEO ? 2 : 1;
+        if (avcodec_open2(ctx, codec, nullptr) < 0) {
+            avcodec_free_context(&ctx);
+            return false;
+        }
+        stream = fmt->streams[i];
+        index = i;
+        return true;
+    }
+};
+
+std::int64_t toMs(std::int64_t ts, AVRational tb)
+{
+    return av_rescale_q(ts, tb, AVRational{1, 1000});
+}
+
+// The end of the streams we play, measured from their packets: a header can claim anything.
+std::int64_t measureLength(const std::string& path, FfMedia::Kind kind, int audioIndex, int videoIndex,
+                           std::int64_t fallbackMs)
+{
+    Demuxer dm;
+    if (dm.open(path, kind) != 0)
+        return fallbackMs;
+    if (dm.io.size > kScanLimitBytes)
+        return fallbackMs;
+    AVPacket* pkt = av_packet_alloc();
+    std::int64_t endMs = 0;
+    std::int64_t sumMs[2] = {0, 0};
+    while (av_read_frame(dm.fmt, pkt) >= 0) {
+        const int si = pkt->stream_index;
+        if (si == audioIndex || si == videoIndex) {
+            const AVRational tb = dm.fmt->streams[si]->time_base;
+            const std::int64_t dur = pkt->duration > 0 ? pkt->duration : 0;
+            const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            std::int64_t& sum = sumMs[si == audioIndex ? 0 : 1];
+            if (ts != AV_NOPTS_VALUE) {
+                endMs = std::max(endMs, toMs(ts + dur, tb));
+            } else {
+                sum += toMs(dur, tb);
+                endMs = std::max(endMs, sum);
+            }
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    return endMs;
+}
+
+struct VideoFrame {
+    std::vector<std::uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::int64_t ptsMs = 0;
+    bool preview = false;  // shown as soon as it is ready, whatever the clock says
+};
+
+} // namespace
+
+struct FfMedia::Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    bool quit = false;
+    std::uint64_t generation = 0;
+    bool seekPending = false;
+    std::int64_t seekTarget = 0;
+    bool eof = false;
+    // Audio ring (interleaved float).
+    int channels = 2;
+    std::vector<float> ring;
+    std::size_t ringHead = 0;   // first readable sample
+    std::size_t ringCount = 0;  // readable samples
+    std::size_t starvingBelow = 0;  // samples
+    std::deque<VideoFrame> video;
+
+    std::size_t ringFree() const { return ring.size() - ringCount; }
+    void clearBuffers()
+    {
+        ringHead = 0;
+        ringCount = 0;
+        video.clear();
+    }
+};
+
+namespace {
+
+class RingSource final : public audio::Source {
+public:
+    RingSource(std::shared_ptr<FfMedia::Shared> shared, audio::StreamFormat format)
+        : shared_(std::move(shared)), format_(format)
+    {
+    }
+    audio::StreamFormat format() const override { return format_; }
+    std::size_t read(float* out, std::size_t frames) override
+    {
+        FfMedia::Shared& s = *shared_;
+        std::size_t n;
+        {
+            std::lock_guard lock(s.m);
+            const auto ch = static_cast<std::size_t>(s.channels);
+            n = std::min(frames, s.ringCount / ch);
+            std::size_t samples = n * ch;
+            while (samples > 0) {
+                const std::size_t chunk = std::min(samples, s.ring.size() - s.ringHead);
+                std::memcpy(out, s.ring.data() + s.ringHead, chunk * sizeof(float));
+                out += chunk;
+                s.ringHead = (s.ringHead + chunk) % s.ring.size();
+                s.ringCount -= chunk;
+                samples -= chunk;
+            }
+        }
+        if (n > 0)
+            s.cv.notify_all();
+        return n;
+    }
+    bool atEnd() const override
+    {
+        std::lock_guard lock(shared_->m);
+        return shared_->eof && shared_->ringCount == 0;
+    }
+
+private:
+    std::shared_ptr<FfMedia::Shared> shared_;
+    audio::StreamFormat format_;
+};
+
+} // namespace
+
+struct FfMedia::Impl {
+    Kind kind = Kind::Wave;
+    Demuxer demux;
+    Decoder audio;
+    Decoder video;
+    std::int64_t lengthMs = 0;
+    audio::StreamFormat audioFormat;
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::shared_ptr<RingSource> source;
+    std::atomic<std::intptr_t> window{0};
+    std::function<std::int64_t(bool*)> clock;
+    std::thread worker;
+    std::thread presenter;
+
+    // Worker state.
+    AVPacket* pkt = nullptr;
+    AVFrame* frame = nullptr;
+    SwrContext* swr = nullptr;
+    AVChannelLayout swrInLayout{};
+    int swrInRate = 0;
+    int swrInFormat = -1;
+    std::vector<float> convertBuffer;
+    SwsContext* sws = nullptr;
+    std::uint64_t gen = 0;
+    std::int64_t target = 0;
+    bool trimAudio = false;
+    std::int64_t audioNextSample = 0;  // running count when timestamps are missing
+    bool previewPending = false;
+    AVFrame* candidate = nullptr;  // the last picture at or before the seek target
+    bool firstSeek = true;
+
+    ~Impl()
+    {
+        {
+            std::lock_guard lock(shared->m);
+            shared->quit = true;
+        }
+        shared->cv.notify_all();
+        if (worker.joinable())
+            worker.join();
+        if (presenter.joinable())
+            presenter.join();
+        av_packet_free(&pkt);
+        av_frame_free(&frame);
+        av_frame_free(&candidate);
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrInLayout);
+        sws_freeContext(sws);
+    }
+
+    // ---- audio -------------------------------------------------------------------------------
+    bool pushAudio(const float* data, std::size_t frames)
+    {
+        Shared& s = *shared;
+        const auto ch = static_cast<std::size_t>(s.channels);
+        std::size_t samples = frames * ch;
+        std::unique_lock lock(s.m);
+        while (samples > 0) {
+            s.cv.wait(lock, [&] { return s.quit || s.generation != gen || s.seekPending || s.ringFree() >= ch; });
+            if (s.quit || s.generation != gen || s.seekPending)
+                return false;
+            std::size_t room = std::min(samples, s.ringFree() / ch * ch);
+            while (room > 0) {
+                const std::size_t tail = (s.ringHead + s.ringCount) % s.ring.size();
+                const std::size_t chunk = std::min(room, s.ring.size() - tail);
+                std::memcpy(s.ring.data() + tail, data, chunk * sizeof(float));
+                s.ringCount += chunk;
+                data += chunk;
+                samples -= chunk;
+                room -= chunk;
+            }
+        }
+        return true;
+    }
+
+    bool ensureResampler(const AVFrame* f)
+    {
+        if (swr && swrInRate == f->sample_rate && swrInFormat == f->format &&
+            av_channel_layout_compare(&swrInLayout, &f->ch_layout) == 0)
+            return true;
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrInLayout);
+        if (av_channel_layout_copy(&swrInLayout, &f->ch_layout) < 0)
+            return false;
+        AVChannelLayout in{};
+        if (swrInLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, swrInLayout.nb_channels);
+        else
+            av_channel_layout_copy(&in, &swrInLayout);
+        AVChannelLayout out{};
+        av_channel_layout_default(&out, shared->channels);
+        const int r = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLT, audioFormat.sampleRate, &in,
+                                          static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        if (r < 0 || swr_init(swr) < 0) {
+            swr_free(&swr);
+            return false;
+        }
+        swrInRate = f->sample_rate;
+        swrInFormat = f->format;
+        return true;
+    }
+
+    // Returns false when the work was abandoned (seek or quit).
+    bool takeAudioFrame(AVFrame* f)
+    {
+        if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->nb_samples <= 0)
+            return true;
+        if (!ensureResampler(f))
+            return true;
+        const int rate = audioFormat.sampleRate;
+        const int maxOut = swr_get_out_samples(swr, f->nb_samples);
+        if (maxOut <= 0)
+            return true;
+        convertBuffer.resize(static_cast<std::size_t>(maxOut) * static_cast<std::size_t>(shared->channels));
+        auto* outPtr = reinterpret_cast<std::uint8_t*>(convertBuffer.data());
+        const int got = swr_convert(swr, &outPtr, maxOut, const_cast<const std::uint8_t**>(f->extended_data),
+                                    f->nb_samples);
+        if (got <= 0)
+            return true;
+        // Where this block starts, in output samples.
+        std::int64_t start = audioNextSample;
+        if (f->best_effort_timestamp != AV_NOPTS_VALUE)
+            start = av_rescale_q(f->best_effort_timestamp, audio.stream->time_base, AVRational{1, rate});
+        audioNextSample = start + got;
+        std::size_t skip = 0;
+        if (trimAudio) {
+            const std::int64_t targetSample = target * rate / 1000;
+            if (start + got <= targetSample)
+                return true;
+            if (start < targetSample)
+                skip = static_cast<std::size_t>(targetSample - start);
+            trimAudio = false;
+        }
+        const auto ch = static_cast<std::size_t>(shared->channels);
+        return pushAudio(convertBuffer.data() + skip * ch, static_cast<std::size_t>(got) - skip);
+    }
+
+    // ---- video -------------------------------------------------------------------------------
+    static void fitInto(int srcW, int srcH, AVRational sar, TargetSize box, int& w, int& h)
+    {
+        double dw = srcW;
+        const double dh = srcH;
+        if (sar.num > 0 && sar.den > 0)
+            dw = dw * sar.num / sar.den;
+        if (box.width > 0 && box.height > 0) {
+            const double scale = std::min(box.width / dw, box.height / dh);
+            w = static_cast<int>(std::lround(dw * scale));
+            h = static_cast<int>(std::lround(dh * scale));
+        } else {
+            w = static_cast<int>(std::lround(dw));
+            h = srcH;
+        }
+        w = std::clamp(w, 1, kMaxPicture);
+        h = std::clamp(h, 1, kMaxPicture);
+    }
+
+    bool convert(const AVFrame* f, TargetSize box, VideoFrame& out)
+    {
+        if (f->width <= 0 || f->height <= 0 || f->width > kMaxPicture || f->height > kMaxPicture)
+            return false;
+        int w, h;
+        fitInto(f->width, f->height, f->sample_aspect_ratio, box, w, h);
+        sws = sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
+                                   AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws)
+            return false;
+        out.width = w;
+        out.height = h;
+        out.stride = w * 4;
+        out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(h));
+        std::uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {out.stride, 0, 0, 0};
+        return sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride) > 0;
+    }
+
+    std::int64_t framePtsMs(const AVFrame* f) const
+    {
+        const std::int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        return ts == AV_NOPTS_VALUE ? 0 : toMs(ts, video.stream->time_base);
+    }
+
+    bool queueFrame(const AVFrame* f, bool preview)
+    {
+        TargetSize box;
+        if (!FrameSinks::instance().lookup(window.load(), &box))
+            return true;  // nobody shows it
+        VideoFrame vf;
+        if (!convert(f, box, vf))
+            return true;
+        vf.ptsMs = framePtsMs(f);
+        vf.preview = preview;
+        Shared& s = *shared;
+        std::unique_lock lock(s.m);
+        s.cv.wait(lock, [&] {
+            if (s.quit || s.generation != gen || s.seekPending || s.video.size() < kVideoQueue || preview)
+                return true;
+            // The audio is running dry: keep decoding, so its clock can reach these frames.
+            return audio.ctx && s.ringCount < s.starvingBelow;
+        });
+        if (s.quit || s.generation != gen || s.seekPending)
+            return false;
+        if (s.video.size() >= kVideoHardCap)
+            return true;
+        s.video.push_back(std::move(vf));
+        lock.unlock();
+        s.cv.notify_all();
+        return true;
+    }
+
+    bool takeVideoFrame(AVFrame* f)
+    {
+        if (previewPending) {
+            if (framePtsMs(f) <= target || !candidate) {
+                if (!candidate)
+                    candidate = av_frame_alloc();
+                av_frame_unref(candidate);
+                av_frame_ref(candidate, f);
+                if (framePtsMs(f) <= target)
+                    return true;
+                // The first picture is already past the target: it is the one shown.
+                previewPending = false;
+                const bool ok = queueFrame(candidate, true);
+                av_frame_unref(candidate);
+                return ok;
+            }
+            previewPending = false;
+            if (!queueFrame(candidate, true))
+                return false;
+            av_frame_unref(candidate);
+        }
+        return queueFrame(f, false);
+    }
+
+    void flushPreview()
+    {
+        if (previewPending && candidate && candidate->width > 0)
+            queueFrame(candidate, true);
+        previewPending = false;
+        if (candidate)
+            av_frame_unref(candidate);
+    }
+
+    // ---- decoding loop -----------------------------------------------------------------------
+    bool receive(Decoder& dec)
+    {
+        while (true) {
+            const int r = avcodec_receive_frame(dec.ctx, frame);
+            if (r < 0)
+                return true;
+            const bool ok = &dec == &audio ? takeAudioFrame(frame) : takeVideoFrame(frame);
+            av_frame_unref(frame);
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool decodePacket(Decoder& dec, const AVPacket* p)
+    {
+        if (avcodec_send_packet(dec.ctx, p) < 0 && p)
+            return true;  // damaged data: go on with the next packet
+        return receive(dec);
+    }
+
+    void doSeek()
+    {
+        if (!firstSeek) {
+            const std::int64_t ts = target * (AV_TIME_BASE / 1000);
+            if (av_seek_frame(demux.fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+                av_seek_frame(demux.fmt, -1, 0, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(demux.fmt, -1, 0, AVSEEK_FLAG_BYTE);
+        }
+        firstSeek = false;
+        if (audio.ctx)
+            avcodec_flush_buffers(audio.ctx);
+        if (video.ctx)
+            avcodec_flush_buffers(video.ctx);
+        swr_free(&swr);
+        trimAudio = true;
+        audioNextSample = target * audioFormat.sampleRate / 1000;
+        previewPending = video.ctx != nullptr;
+        if (candidate)
+            av_frame_unref(candidate);
+    }
+
+    // Reads and decodes one packet; false at the end of the file or when abandoned.
+    bool step()
+    {
+        if (av_read_frame(demux.fmt, pkt) < 0) {
+            if (audio.ctx && !decodePacket(audio, nullptr))
+                return false;
+            if (video.ctx && !decodePacket(video, nullptr))
+                return false;
+            flushPreview();
+            return false;
+        }
+        bool ok = true;
+        if (audio.ctx && pkt->stream_index == audio.index)
+            ok = decodePacket(audio, pkt);
+        else if (video.ctx && pkt->stream_index == video.index)
+            ok = decodePacket(video, pkt);
+        av_packet_unref(pkt);
+        return ok;
+    }
+
+    void workerLoop()
+    {
+        Shared& s = *shared;
+        std::unique_lock lock(s.m);
+        while (!s.quit) {
+            if (s.seekPending) {
+                s.seekPending = false;
+                gen = s.generation;
+                target = s.seekTarget;
+                lock.unlock();
+                doSeek();
+                lock.lock();
+                continue;
+            }
+            if (s.eof) {
+                s.cv.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            const bool more = step();
+            lock.lock();
+            if (!more && s.generation == gen && !s.seekPending) {
+                s.eof = true;
+                lock.unlock();
+                s.cv.notify_all();
+                lock.lock();
+            }
+        }
+    }
+
+    void presenterLoop()
+    {
+        Shared& s = *shared;
+        std::unique_lock lock(s.m);
+        while (!s.quit) {
+            if (s.video.empty()) {
+                s.cv.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+            if (!s.video.front().preview) {
+                lock.unlock();
+                bool playing = false;
+                const std::int64_t now = clock(&playing);
+                lock.lock();
+                if (s.quit || s.video.empty() || s.video.front().preview)
+                    continue;
+                const std::int64_t due = s.video.front().ptsMs;
+                if (!playing || due > now) {
+                    const std::int64_t wait = playing ? std::clamp<std::int64_t>(due - now, 1, 20) : 20;
+                    s.cv.wait_for(lock, std::chrono::milliseconds(wait));
+                    continue;
+                }
+            }
+            VideoFrame f = std::move(s.video.front());
+            s.video.pop_front();
+            if (!f.preview) {
+                // Late: skip to the newest frame that is due. (The clock was read above.)
+                lock.unlock();
+                bool playing = false;
+                const std::int64_t now = clock(&playing);
+                lock.lock();
+                while (!s.video.empty() && !s.video.front().preview && s.video.front().ptsMs <= now) {
+                    f = std::move(s.video.front());
+                    s.video.pop_front();
+                }
+            }
+            lock.unlock();
+            s.cv.notify_all();
+            FrameSinks::instance().deliver(window.load(), f.pixels.data(), f.width, f.height, f.stride, f.ptsMs);
+            lock.lock();
+        }
+    }
+};
+
+FfMedia::FfMedia() : d(std::make_unique<Impl>()) {}
+FfMedia::~FfMedia() = default;
+
+std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& error)
+{
+    std::unique_ptr<FfMedia> media(new FfMedia);
+    Impl& d = *media->d;
+    d.kind = kind;
+    if ((error = d.demux.open(path, kind)) != 0)
+        return nullptr;
+    const bool hasAudio = d.audio.open(d.demux.fmt, AVMEDIA_TYPE_AUDIO);
+    const bool hasVideo = kind == Kind::Avi && d.video.open(d.demux.fmt, AVMEDIA_TYPE_VIDEO);
+    if (!hasAudio && !hasVideo) {
+        error = VSPLMCI_ERR_INVALID_FILE;
+        return nullptr;
+    }
+    std::int64_t fallback = 0;
+    if (d.demux.fmt->duration > 0)
+        fallback = d.demux.fmt->duration / (AV_TIME_BASE / 1000);
+    d.lengthMs = measureLength(path, kind, d.audio.index, d.video.index, fallback);
+    if (d.lengthMs <= 0) {
+        error = VSPLMCI_ERR_INVALID_FILE;
+        return nullptr;
+    }
+    if (hasAudio) {
+        const int channels = d.audio.ctx->ch_layout.nb_channels;
+        const int rate = d.audio.ctx->sample_rate;
+        if (channels <= 0 || rate <= 0) {
+            error = VSPLMCI_ERR_INVALID_FILE;
+            return nullptr;
+        }
+        d.audioFormat.channels = channels == 1 ? 1 : 2;
+        d.audioFormat.sampleRate = std::clamp(rate, 1000, 768000);
+        Shared& s = *d.shared;
+        s.channels = d.audioFormat.channels;
+        // A second of sound buffered ahead (at least 16k frames).
+        s.ring.assign(static_cast<std::size_t>(std::max(d.audioFormat.sampleRate, 16384) * s.channels), 0.0f);
+        s.starvingBelow = static_cast<std::size_t>(d.audioFormat.sampleRate / 4 * s.channels);
+        d.source = std::make_shared<RingSource>(d.shared, d.audioFormat);
+    }
+    d.pkt = av_packet_alloc();
+    d.frame = av_frame_alloc();
+    if (!d.pkt || !d.frame) {
+        error = VSPLMCI_ERR_OUT_OF_MEMORY;
+        return nullptr;
+    }
+    error = 0;
+    return media;
+}
+
+std::int64_t FfMedia::lengthMs() const { return d->lengthMs; }
+bool FfMedia::hasAudio() const { return d->audio.ctx != nullptr; }
+bool FfMedia::hasVideo() const { return d->video.ctx != nullptr; }
+int FfMedia::videoWidth() const { return d->video.ctx ? d->video.ctx->width : 0; }
+int FfMedia::videoHeight() const { return d->video.ctx ? d->video.ctx->height : 0; }
+std::shared_ptr<audio::Source> FfMedia::audioSource() const { return d->source; }
+
+void FfMedia::start(std::function<std::int64_t(bool*)> clock)
+{
+    d->clock = std::move(clock);
+    seek(0);
+    d->worker = std::thread([impl = d.get()] { impl->workerLoop(); });
+    if (d->video.ctx)
+        d->presenter = std::thread([impl = d.get()] { impl->presenterLoop(); });
+}
+
+void FfMedia::seek(std::int64_t ms)
+{
+    Shared& s = *d->shared;
+    {
+        std::lock_guard lock(s.m);
+        ++s.generation;
+        s.seekPending = true;
+        s.seekTarget = ms;
+        s.eof = false;
+        s.clearBuffers();
+    }
+    s.cv.notify_all();
+}
+
+void FfMedia::setWindow(std::intptr_t handle) { d->window.store(handle); }
+
+bool FfMedia::videoDone() const
+{
+    if (!d->video.ctx)
+        return true;
+    std::lock_guard lock(d->shared->m);
+    return d->shared->eof && d->shared->video.empty();
+}
+
+std::int64_t FfMedia::decodeAll(const std::string& path, int width, int height, std::int64_t* audioFrames)
+{
+    int error = 0;
+    std::unique_ptr<FfMedia> media = open(path, Kind::Avi, error);
+    if (!media)
+        return -1;
+    Impl& d = *media->d;
+    std::int64_t pictures = 0;
+    std::int64_t samples = 0;
+    VideoFrame vf;
+    const TargetSize box{width, height};
+    auto drain = [&](Decoder& dec) {
+        while (avcodec_receive_frame(dec.ctx, d.frame) >= 0) {
+            if (&dec == &d.video) {
+                if (d.convert(d.frame, box, vf))
+                    ++pictures;
+            } else if (d.ensureResampler(d.frame)) {
+                const int maxOut = swr_get_out_samples(d.swr, d.frame->nb_samples);
+                d.convertBuffer.resize(static_cast<std::size_t>(std::max(maxOut, 0)) * 2);
+                auto* outPtr = reinterpret_cast<std::uint8_t*>(d.convertBuffer.data());
+                const int got = swr_convert(d.swr, &outPtr, maxOut,
+                                            const_cast<const std::uint8_t**>(d.frame->extended_data),
+                                            d.frame->nb_samples);
+                samples += std::max(got, 0);
+            }
+            av_frame_unref(d.frame);
+        }
+    };
+    while (av_read_frame(d.demux.fmt, d.pkt) >= 0) {
+        Decoder* dec = nullptr;
+        if (d.video.ctx && d.pkt->stream_index == d.video.index)
+            dec = &d.video;
+        else if (d.audio.ctx && d.pkt->stream_index == d.audio.index)
+            dec = &d.audio;
+        if (dec && avcodec_send_packet(dec->ctx, d.pkt) >= 0)
+            drain(*dec);
+        av_packet_unref(d.pkt);
+    }
+    for (Decoder* dec : {&d.video, &d.audio})
+        if (dec->ctx && avcodec_send_packet(dec->ctx, nullptr) >= 0)
+            drain(*dec);
+    if (audioFrames)
+        *audioFrames = samples;
+    return pictures;
+}
+
+} // namespace vspl::mci

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,7 @@ public:
         if (manual == manual_)
             return;
         manual_ = manual;
+        manualFlag_ = manual;
         if (manual)
             closeDeviceLocked();
         else if (!streams_.empty())
@@ -155,6 +157,8 @@ public:
             deviceFrames -= n;
         }
     }
+
+    bool manualPump() const override { return manualFlag_.load(); }
 
     StreamFormat deviceFormat() const override
     {
@@ -308,6 +312,7 @@ private:
     SDL_AudioDeviceID device_id_ = 0;
     bool audioInitialised_ = false;
     bool manual_ = false;
+    std::atomic<bool> manualFlag_{false};  // manual_, readable without the lock
     bool capturing_ = false;
     std::vector<float> capture_;
     std::vector<float> mixBuffer_;

@@ -110,6 +110,11 @@ VBMP3_EXPORT int32_t vbmp3_seek(int32_t seconds);
 /* Stores the position in whole seconds; returns 0 stopped (also at the end), 1 playing, 2 paused. */
 VBMP3_EXPORT int32_t vbmp3_getState(int32_t* seconds);
 
+/* For tests: with 1, the audio output stops its device and plays only when vbmp3_pump is called,
+ * which plays `milliseconds` of output at once, faster than real time. 0 goes back to the device. */
+VBMP3_EXPORT int32_t vbmp3_setManualPump(int32_t manual);
+VBMP3_EXPORT int32_t vbmp3_pump(int32_t milliseconds);
+
 /* Pointer types of the routines, for loading by name. */
 typedef int32_t (*vbmp3_void_fn)(void);
 typedef int32_t (*vbmp3_open_fn)(const char*, InputInfo*);

@@ -62,6 +62,9 @@ public:
     // run faster than real time.
     virtual void setManualPump(bool manual) = 0;
     virtual void pump(std::size_t deviceFrames) = 0;
+    // True in manual mode. A source may then wait for its producer as long as it needs: no
+    // real-time device is waiting, and a test wants every frame.
+    virtual bool manualPump() const = 0;
     // The device's format (rate, channels) that pump() and the capture use.
     virtual StreamFormat deviceFormat() const = 0;
     // While capturing, every mixed frame is appended to the capture (interleaved float,

@@ -1,0 +1,366 @@
+#include "decoder.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vbmp3 {
+namespace {
+
+// One-time library set-up; mpg123_init is a no-op on new versions but harmless.
+struct Mpg123Library {
+    Mpg123Library() { mpg123_init(); }
+};
+
+std::int64_t ReadAt(int fd, std::int64_t offset, unsigned char* buf, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, buf + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+std::uint32_t Be32(const unsigned char* p)
+{
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint32_t Le32(const unsigned char* p)
+{
+    return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+struct Header {
+    int version = 0;  // 0: 2.5, 2: MPEG 2, 3: MPEG 1 (the header's own code)
+    int layer = 0;    // 1..3
+    int bitrate = 0;  // kbit/s, 0 for free format
+    int rate = 0;
+    int padding = 0;
+    bool mono = false;
+    int size = 0;     // 0 for free format
+};
+
+bool ParseHeader(const unsigned char* p, Header& h)
+{
+    static constexpr std::array<std::array<int, 15>, 5> kRates = {{
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1, I
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1, II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1, III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2, I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2, II/III
+    }};
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return false;
+    h.version = (p[1] >> 3) & 3;
+    const int layerCode = (p[1] >> 1) & 3;
+    const int brIndex = p[2] >> 4;
+    const int srIndex = (p[2] >> 2) & 3;
+    if (h.version == 1 || layerCode == 0 || brIndex == 15 || srIndex == 3)
+        return false;
+    h.layer = 4 - layerCode;
+    static constexpr int kBaseRates[3] = {44100, 48000, 32000};
+    h.rate = kBaseRates[srIndex] >> (h.version == 3 ? 0 : h.version == 2 ? 1 : 2);
+    const bool mpeg1 = h.version == 3;
+    const int table = mpeg1 ? h.layer - 1 : (h.layer == 1 ? 3 : 4);
+    h.bitrate = kRates[static_cast<std::size_t>(table)][static_cast<std::size_t>(brIndex)];
+    h.padding = (p[2] >> 1) & 1;
+    h.mono = ((p[3] >> 6) & 3) == 3;
+    if (h.bitrate == 0) {
+        h.size = 0;
+    } else if (h.layer == 1) {
+        h.size = (12 * h.bitrate * 1000 / h.rate + h.padding) * 4;
+    } else if (h.layer == 3 && !mpeg1) {
+        h.size = 72 * h.bitrate * 1000 / h.rate + h.padding;
+    } else {
+        h.size = 144 * h.bitrate * 1000 / h.rate + h.padding;
+    }
+    return true;
+}
+
+} // namespace
+
+InfoHeader FindInfoHeader(int fd, std::int64_t fileSize)
+{
+    InfoHeader info;
+    info.streamEnd = fileSize;
+    unsigned char tail[160];
+    // Tags at the end: ID3v1, then an APE tag before it (or at the very end).
+    if (fileSize >= 128 && ReadAt(fd, fileSize - 128, tail, 3) == 3 && std::memcmp(tail, "TAG", 3) == 0)
+        info.streamEnd -= 128;
+    if (info.streamEnd >= 32 && ReadAt(fd, info.streamEnd - 32, tail, 32) == 32 &&
+        std::memcmp(tail, "APETAGEX", 8) == 0) {
+        std::int64_t apeSize = Le32(tail + 12);
+        if (Le32(tail + 20) & 0x80000000u)
+            apeSize += 32;
+        info.streamEnd = std::max<std::int64_t>(0, info.streamEnd - apeSize);
+    }
+
+    std::int64_t start = 0;
+    unsigned char id3[10];
+    if (ReadAt(fd, 0, id3, 10) == 10 && std::memcmp(id3, "ID3", 3) == 0) {
+        start = 10 + ((std::int64_t{id3[6] & 0x7F} << 21) | (std::int64_t{id3[7] & 0x7F} << 14) |
+                      (std::int64_t{id3[8] & 0x7F} << 7) | (id3[9] & 0x7F));
+        if (id3[5] & 0x10)
+            start += 10;
+    }
+    if (start >= info.streamEnd)
+        return info;
+
+    std::vector<unsigned char> buf(64 * 1024 + 8);
+    const std::int64_t got = ReadAt(fd, start, buf.data(), buf.size());
+    for (std::int64_t i = 0; i + 4 <= got; ++i) {
+        Header h;
+        const auto* p = buf.data() + i;
+        if (!ParseHeader(p, h) || h.size == 0)
+            continue;
+        const std::int64_t avail = got - i;
+        // A frame header must be followed by another one, or hold an Info header itself.
+        Header next;
+        const bool chained = h.size + 4 <= avail && ParseHeader(p + h.size, next) &&
+                             next.version == h.version && next.layer == h.layer && next.rate == h.rate;
+        const bool mpeg1 = h.version == 3;
+        const std::int64_t xing = 4 + (mpeg1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17));
+        const bool hasXing = xing + 16 <= avail && h.layer == 3 &&
+                             (std::memcmp(p + xing, "Xing", 4) == 0 || std::memcmp(p + xing, "Info", 4) == 0);
+        const bool hasVbri = 36 + 18 <= avail && h.layer == 3 && std::memcmp(p + 36, "VBRI", 4) == 0;
+        if (!chained && !hasXing && !hasVbri)
+            continue;
+        info.streamStart = start + i;
+        if (hasXing) {
+            info.present = true;
+            const std::uint32_t flags = Be32(p + xing + 4);
+            std::int64_t at = xing + 8;
+            if (flags & 1) {
+                info.frames = Be32(p + at);
+                at += 4;
+            }
+            if ((flags & 2) && at + 4 <= avail)
+                info.bytes = Be32(p + at);
+        } else if (hasVbri) {
+            info.present = true;
+            info.bytes = Be32(p + 36 + 10);
+            info.frames = Be32(p + 36 + 14);
+        }
+        break;
+    }
+    return info;
+}
+
+Decoder::Decoder()
+{
+    static Mpg123Library library;
+}
+
+Decoder::~Decoder() { close(); }
+
+void Decoder::close()
+{
+    if (mh_) {
+        mpg123_close(mh_);
+        mpg123_delete(mh_);
+        mh_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool Decoder::open(const std::string& path, const DecodeSettings& settings)
+{
+    close();
+    facts_ = {};
+    ended_ = false;
+    pending_.clear();
+    pendingPos_ = 0;
+
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        return false;
+    struct stat st{};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
+    }
+    facts_.fileSize = st.st_size;
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+
+    // Two passes: the first learns the stream's rate, the second sets the output rate from it.
+    long nativeRate = 0;
+    int nativeChannels = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (mh_) {
+            mpg123_close(mh_);
+            mpg123_delete(mh_);
+            mh_ = nullptr;
+        }
+        int err = MPG123_OK;
+        mh_ = mpg123_new(nullptr, &err);
+        if (!mh_)
+            return false;
+        mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+        mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
+        mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0);
+        mpg123_param(mh_, MPG123_INDEX_SIZE, -1000, 0);
+        mpg123_format_none(mh_);
+        const long* rates = nullptr;
+        std::size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (std::size_t i = 0; i < count; ++i)
+            mpg123_format(mh_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        if (pass == 1 && settings.reduction > 0) {
+            const int r = std::min(settings.reduction, 2);
+            const long target = nativeRate >> r;
+            if (target >= 8000) {
+                mpg123_param(mh_, MPG123_DOWN_SAMPLE, r, 0);
+            } else {
+                // libmpg123 offers no rate under 8 kHz by itself: force it.
+                mpg123_param(mh_, MPG123_FORCE_RATE, target, 0);
+                mpg123_format(mh_, target, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+            }
+        }
+        if (lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(mh_, fd_) != MPG123_OK)
+            return false;
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1)
+            return false;
+        if (pass == 0) {
+            mpg123_frameinfo2 fi{};
+            mpg123_info2(mh_, &fi);
+            nativeRate = fi.rate > 0 ? fi.rate : rate;
+            nativeChannels = fi.mode == MPG123_M_MONO ? 1 : 2;
+            if (settings.reduction <= 0)
+                pass = 1;  // the first open already has the right format
+            else
+                continue;
+        }
+        facts_.outRate = static_cast<int>(rate);
+        decodeChannels_ = channels;
+    }
+    facts_.outChannels = settings.mono ? 1 : decodeChannels_;
+
+    mpg123_frameinfo2 fi{};
+    mpg123_info2(mh_, &fi);
+    facts_.version = fi.version == MPG123_1_0 ? 1 : 2;
+    facts_.layer = fi.layer;
+    facts_.crc = (fi.flags & MPG123_CRC) != 0;
+    facts_.privateBit = (fi.flags & MPG123_PRIVATE) != 0;
+    facts_.copyrighted = (fi.flags & MPG123_COPYRIGHT) != 0;
+    facts_.original = (fi.flags & MPG123_ORIGINAL) != 0;
+    facts_.mode = fi.mode == MPG123_M_STEREO ? 0 : fi.mode == MPG123_M_JOINT ? 1 : fi.mode == MPG123_M_DUAL ? 3 : 2;
+    facts_.emphasis = fi.emphasis;
+    facts_.channels = nativeChannels;
+    facts_.sampleRate = static_cast<int>(nativeRate);
+
+    // The length: an Info/Xing/VBRI header only when the bytes it claims are the bytes the file
+    // has; otherwise every frame is counted (which also fills the seek index).
+    const InfoHeader info = FindInfoHeader(fd_, facts_.fileSize);
+    const std::int64_t streamBytes = info.streamEnd - info.streamStart;
+    facts_.headerTrusted = info.present && info.frames > 0 && info.bytes > 0 &&
+                           std::llabs(info.bytes - streamBytes) <= 1024;
+    if (!facts_.headerTrusted)
+        mpg123_scan(mh_);
+    const off_t length = mpg123_length(mh_);
+    const off_t frames = mpg123_framelength(mh_);
+    facts_.outFrames = length > 0 ? length : 0;
+    facts_.frames = frames > 0 ? frames : 0;
+    facts_.samples = facts_.outRate > 0 ? facts_.outFrames * facts_.sampleRate / facts_.outRate : 0;
+    const double seconds = facts_.sampleRate > 0 ? static_cast<double>(facts_.samples) / facts_.sampleRate : 0;
+    // The average bit rate; a stream whose average is its first frame's rate reports that rate.
+    const int average = seconds > 0 ? static_cast<int>(static_cast<double>(streamBytes) * 8 / seconds / 1000 + 0.5) : 0;
+    facts_.bitRate = fi.bitrate > 0 && std::abs(average - fi.bitrate) <= std::max(2, fi.bitrate / 50) ? fi.bitrate
+                                                                                                 : average;
+
+    // The low-pass: the equalizer's 32 bands split the stream's own 0..rate/2.
+    const int nyquist = facts_.outRate / 2;
+    if (settings.freqLimit > 0 && settings.freqLimit < nyquist) {
+        const double width = nativeRate / 64.0;
+        for (int band = 0; band < 32; ++band) {
+            if ((band + 0.5) * width >= settings.freqLimit)
+                mpg123_eq(mh_, MPG123_LR, band, 0.0);
+        }
+    }
+    raw_.resize(std::max<std::size_t>(mpg123_outblock(mh_), 8192));
+    return true;
+}
+
+std::size_t Decoder::decodeMore()
+{
+    // Returns the number of samples added to pending_; 0 only at the end.
+    for (int attempt = 0; attempt < 64 && !ended_; ++attempt) {
+        std::size_t done = 0;
+        const int rc = mpg123_read(mh_, raw_.data(), raw_.size(), &done);
+        if (rc == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0;
+            int encoding = 0;
+            mpg123_getformat(mh_, &rate, &channels, &encoding);
+            if (rate != facts_.outRate || channels != decodeChannels_)
+                ended_ = true;  // a stream stuck onto another: stop at the seam
+        } else if (rc != MPG123_OK) {
+            ended_ = true;
+        }
+        const std::size_t samples = done / sizeof(float);
+        if (samples > 0) {
+            const std::size_t old = pending_.size();
+            pending_.resize(old + samples);
+            std::memcpy(pending_.data() + old, raw_.data(), samples * sizeof(float));
+            return samples;
+        }
+    }
+    ended_ = true;
+    return 0;
+}
+
+std::size_t Decoder::read(float* out, std::size_t frames)
+{
+    if (!mh_)
+        return 0;
+    const auto dch = static_cast<std::size_t>(decodeChannels_);
+    std::size_t written = 0;
+    while (written < frames) {
+        if (pendingPos_ + dch > pending_.size()) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_));
+            pendingPos_ = 0;
+            if (decodeMore() == 0)
+                break;
+            continue;
+        }
+        const std::size_t avail = (pending_.size() - pendingPos_) / dch;
+        const std::size_t n = std::min(avail, frames - written);
+        const float* src = pending_.data() + pendingPos_;
+        if (facts_.outChannels == 1 && dch == 2) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[written + i] = 0.5f * (src[2 * i] + src[2 * i + 1]);
+        } else {
+            std::memcpy(out + written * dch, src, n * dch * sizeof(float));
+        }
+        pendingPos_ += n * dch;
+        written += n;
+    }
+    return written;
+}
+
+bool Decoder::seek(std::int64_t frame)
+{
+    if (!mh_)
+        return false;
+    pending_.clear();
+    pendingPos_ = 0;
+    frame = std::clamp<std::int64_t>(frame, 0, facts_.outFrames);
+    const off_t r = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
+    ended_ = r < 0;
+    return r >= 0;
+}
+
+} // namespace vbmp3

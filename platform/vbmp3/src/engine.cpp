@@ -1,0 +1,414 @@
+#include "engine.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vbmp3 {
+namespace {
+
+constexpr std::size_t kSamplesPerFrame = 1152;
+constexpr std::int64_t kMaxLyricsBytes = 16 << 20;
+constexpr int kMaxBufferSeconds = 10;
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ReadFileBytes(const std::string& path, std::int64_t limit)
+{
+    std::string out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return out;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.resize(static_cast<std::size_t>(std::min<std::int64_t>(st.st_size, limit)));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        out.resize(done);
+    }
+    ::close(fd);
+    return out;
+}
+
+} // namespace
+
+// --- PcmRing -------------------------------------------------------------------------------
+
+PcmRing::PcmRing(vspl::audio::StreamFormat format, std::size_t capacityFrames, int readWaitMs)
+    : format_(format), channels_(static_cast<std::size_t>(format.channels)), capacity_(capacityFrames),
+      readWaitMs_(readWaitMs), wakeSpace_(capacityFrames / 4), buffer_(capacityFrames * channels_)
+{
+}
+
+std::size_t PcmRing::read(float* out, std::size_t frames)
+{
+    std::unique_lock lock(mutex_);
+    if (count_ == 0 && !ended_ && !seeking_) {
+        // The decoder is behind: give it a moment rather than play a gap. Under the manual pump
+        // nothing runs in real time, so wait until it delivers.
+        const int waitMs = vspl::audio::Output::instance().manualPump() ? 5000 : readWaitMs_;
+        dataReady_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                            [&] { return count_ > 0 || ended_ || seeking_; });
+    }
+    if (seeking_)
+        return 0;
+    const std::size_t n = std::min(frames, count_);
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t run = std::min(n - done, capacity_ - head_);
+        std::memcpy(out + done * channels_, buffer_.data() + head_ * channels_, run * channels_ * sizeof(float));
+        head_ = (head_ + run) % capacity_;
+        done += run;
+    }
+    count_ -= n;
+    if (capacity_ - count_ >= wakeSpace_)
+        spaceReady_.notify_one();
+    return n;
+}
+
+bool PcmRing::atEnd() const
+{
+    std::lock_guard lock(mutex_);
+    return ended_ && count_ == 0 && !seeking_;
+}
+
+void PcmRing::waitForSpace(std::size_t frames, int ms, const std::atomic<bool>& stop)
+{
+    std::unique_lock lock(mutex_);
+    spaceReady_.wait_for(lock, std::chrono::milliseconds(ms),
+                         [&] { return stop.load() || (!ended_ && capacity_ - count_ >= frames); });
+}
+
+std::size_t PcmRing::space() const
+{
+    std::lock_guard lock(mutex_);
+    return capacity_ - count_;
+}
+
+bool PcmRing::ended() const
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+void PcmRing::push(const float* frames, std::size_t count)
+{
+    std::lock_guard lock(mutex_);
+    count = std::min(count, capacity_ - count_);
+    std::size_t tail = (head_ + count_) % capacity_;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t run = std::min(count - done, capacity_ - tail);
+        std::memcpy(buffer_.data() + tail * channels_, frames + done * channels_, run * channels_ * sizeof(float));
+        tail = (tail + run) % capacity_;
+        done += run;
+    }
+    count_ += count;
+    dataReady_.notify_all();
+}
+
+void PcmRing::setEnded()
+{
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    dataReady_.notify_all();
+}
+
+void PcmRing::setSeeking(bool on)
+{
+    std::lock_guard lock(mutex_);
+    seeking_ = on;
+    dataReady_.notify_all();
+}
+
+void PcmRing::clear()
+{
+    std::lock_guard lock(mutex_);
+    head_ = 0;
+    count_ = 0;
+    ended_ = false;
+    spaceReady_.notify_all();
+}
+
+void PcmRing::wake()
+{
+    std::lock_guard lock(mutex_);
+    spaceReady_.notify_all();
+}
+
+// --- Engine --------------------------------------------------------------------------------
+
+Engine& Engine::instance()
+{
+    // Never destroyed: the player may still call in while the process exits.
+    static Engine* const engine = new Engine;
+    return *engine;
+}
+
+void Engine::setDecodeOption(const DecodeOption& option)
+{
+    std::lock_guard lock(api_);
+    nextDecode_.reduction = std::clamp(option.reduction, 0, 2);
+    nextDecode_.mono = option.convert == 1;
+    nextDecode_.freqLimit = std::max(option.freqLimit, 0);
+}
+
+void Engine::setEngineOption(const EngineOption& option)
+{
+    std::lock_guard lock(api_);
+    options_ = option;
+}
+
+void Engine::open(const std::string& path, InputInfo* info)
+{
+    std::lock_guard lock(api_);
+    closeLocked();
+    opened_ = true;
+    path_ = path;
+    auto decoder = std::make_unique<Decoder>();
+    const bool decodable = decoder->open(path, nextDecode_);
+    facts_ = decoder->facts();
+    tag_ = ReadTags(path);
+    if (decodable && facts_.outRate > 0 && facts_.outChannels > 0) {
+        decoder_ = std::move(decoder);
+        // Buffering: inputBlock MPEG frames a decode step, outputBlock steps of buffer, never
+        // more than a few seconds; the waits stay short enough that nothing stalls or spins.
+        const int inputBlock = std::clamp(options_.inputBlock, 1, 64);
+        const int outputBlock = std::clamp(options_.outputBlock, 2, 64);
+        inputSleepMs_ = std::clamp(options_.inputSleep, 1, 200);
+        const int readWait = std::clamp(options_.outputSleep, 1, 50);
+        const std::size_t frameOut = kSamplesPerFrame * static_cast<std::size_t>(facts_.outRate) /
+                                     static_cast<std::size_t>(std::max(facts_.sampleRate, 1));
+        blockFrames_ = std::max<std::size_t>(static_cast<std::size_t>(inputBlock) * std::max<std::size_t>(frameOut, 64), 256);
+        const std::size_t maxFrames = static_cast<std::size_t>(kMaxBufferSeconds * facts_.outRate);
+        blockFrames_ = std::min(blockFrames_, maxFrames / 2);
+        const std::size_t capacity = std::clamp(blockFrames_ * static_cast<std::size_t>(outputBlock),
+                                                2 * blockFrames_, maxFrames);
+        ring_ = std::make_shared<PcmRing>(vspl::audio::StreamFormat{facts_.outRate, facts_.outChannels},
+                                          capacity, readWait);
+        auto& output = vspl::audio::Output::instance();
+        stream_ = output.add(ring_);
+        stopWorker_ = false;
+        worker_ = std::thread([this] { work(); });
+    }
+    if (info) {
+        PutField(info->title, sizeof info->title, tag_.title);
+        PutField(info->text2, sizeof info->text2, FileNameOf(path));
+        info->number1 = facts_.outRate;
+        info->number2 = facts_.outChannels;
+        info->number3 = facts_.bitRate;
+        info->totalSec = facts_.outRate > 0 ? static_cast<std::int32_t>(facts_.outFrames / facts_.outRate) : 0;
+    }
+}
+
+void Engine::close()
+{
+    std::lock_guard lock(api_);
+    closeLocked();
+}
+
+void Engine::closeLocked()
+{
+    if (stream_ != 0) {
+        vspl::audio::Output::instance().remove(stream_);  // read() is not running after this
+        stream_ = 0;
+    }
+    if (worker_.joinable()) {
+        stopWorker_ = true;
+        ring_->wake();
+        worker_.join();
+    }
+    ring_.reset();
+    decoder_.reset();
+    opened_ = false;
+    state_ = 0;
+    facts_ = {};
+    tag_ = {};
+}
+
+void Engine::work()
+{
+    std::vector<float> block(blockFrames_ * static_cast<std::size_t>(facts_.outChannels));
+    while (!stopWorker_) {
+        ring_->waitForSpace(blockFrames_, inputSleepMs_, stopWorker_);
+        if (stopWorker_)
+            break;
+        std::lock_guard decode(decodeMutex_);
+        if (ring_->ended() || ring_->space() < blockFrames_)
+            continue;
+        const std::size_t n = decoder_->read(block.data(), blockFrames_);
+        if (n > 0)
+            ring_->push(block.data(), n);
+        if (n < blockFrames_)
+            ring_->setEnded();
+    }
+}
+
+void Engine::tagInfo(TagInfo* tag)
+{
+    if (!tag)
+        return;
+    std::lock_guard lock(api_);
+    FillTagInfo(tag_, *tag);
+}
+
+void Engine::mpegInfo(MpegInfo* info)
+{
+    if (!info)
+        return;
+    std::lock_guard lock(api_);
+    const StreamFacts& f = facts_;
+    info->version = f.version;
+    info->layer = f.layer;
+    info->crc = f.crc ? 1 : 0;
+    info->extension = f.privateBit ? 1 : 0;
+    info->mode = f.mode;
+    info->copyright = f.copyrighted ? 0 : 1;
+    info->original = f.original ? 1 : 0;
+    info->emphasis = f.emphasis;
+    info->channels = f.channels;
+    info->bitRate = f.bitRate;
+    info->samplingRate = f.sampleRate;
+    info->fileSize = static_cast<std::int32_t>(std::min<std::int64_t>(f.fileSize, INT32_MAX));
+    info->flames = static_cast<std::int32_t>(std::min<std::int64_t>(f.frames, INT32_MAX));
+    info->totalSec = f.outRate > 0 ? static_cast<std::int32_t>(f.outFrames / f.outRate) : 0;
+}
+
+void Engine::setLyricsFile(const std::string& path)
+{
+    std::string bytes = path.empty() ? std::string() : ReadFileBytes(path, kMaxLyricsBytes);
+    Lyrics parsed;
+    parsed.parse(bytes);
+    std::lock_guard lock(api_);
+    lyrics_ = std::move(parsed);
+}
+
+void Engine::lyrics(LyricsLines* lines)
+{
+    if (!lines)
+        return;
+    std::lock_guard lock(api_);
+    const std::int64_t rate = std::max(facts_.outRate, 1);
+    const std::int64_t ms = positionFrames() * 1000 / rate;
+    const std::int64_t totalMs = facts_.outFrames * 1000 / rate;
+    const std::ptrdiff_t cur = lyrics_.current(ms, totalMs);
+    const auto line = [&](std::ptrdiff_t i) -> std::string {
+        if (i < 0 || static_cast<std::size_t>(i) >= lyrics_.size())
+            return {};
+        return lyrics_.text(static_cast<std::size_t>(i));
+    };
+    lines->head = static_cast<std::int32_t>(lyrics_.size());
+    PutField(lines->line1, sizeof lines->line1, line(cur + 2));
+    PutField(lines->line2, sizeof lines->line2, line(cur + 1));
+    PutField(lines->line3, sizeof lines->line3, line(cur));
+    PutField(lines->line4, sizeof lines->line4, line(cur - 1));
+    PutField(lines->line5, sizeof lines->line5, line(cur - 2));
+}
+
+std::int64_t Engine::positionFrames() const
+{
+    return stream_ != 0 ? vspl::audio::Output::instance().playedFrames(stream_) : 0;
+}
+
+void Engine::updateEnd()
+{
+    if (state_ == 1 && stream_ != 0 && vspl::audio::Output::instance().finished(stream_)) {
+        vspl::audio::Output::instance().setPaused(stream_, true);
+        state_ = 0;
+    }
+}
+
+void Engine::play()
+{
+    std::lock_guard lock(api_);
+    if (!opened_)
+        return;
+    updateEnd();
+    if (state_ == 1)
+        return;
+    if (stream_ == 0) {
+        state_ = 0;  // nothing decodable: the track is over at once
+        return;
+    }
+    auto& output = vspl::audio::Output::instance();
+    if (state_ == 0 && (output.finished(stream_) || positionFrames() >= facts_.outFrames))
+        seekLocked(0);  // a track that ended plays again from its start
+    output.setPaused(stream_, false);
+    state_ = 1;
+}
+
+void Engine::stop()
+{
+    std::lock_guard lock(api_);
+    if (stream_ != 0)
+        vspl::audio::Output::instance().setPaused(stream_, true);
+    state_ = 0;
+}
+
+void Engine::pause()
+{
+    std::lock_guard lock(api_);
+    updateEnd();
+    if (state_ != 1)
+        return;
+    vspl::audio::Output::instance().setPaused(stream_, true);
+    state_ = 2;
+}
+
+void Engine::restart()
+{
+    std::lock_guard lock(api_);
+    if (state_ != 2 || stream_ == 0)
+        return;
+    vspl::audio::Output::instance().setPaused(stream_, false);
+    state_ = 1;
+}
+
+void Engine::seek(std::int64_t seconds)
+{
+    std::lock_guard lock(api_);
+    if (stream_ == 0)
+        return;
+    seekLocked(std::clamp<std::int64_t>(seconds, 0, INT32_MAX) * facts_.outRate);
+}
+
+void Engine::seekLocked(std::int64_t frame)
+{
+    frame = std::clamp<std::int64_t>(frame, 0, facts_.outFrames);
+    ring_->setSeeking(true);
+    {
+        std::lock_guard decode(decodeMutex_);
+        decoder_->seek(frame);
+        ring_->clear();
+        vspl::audio::Output::instance().flush(stream_, frame);
+        ring_->setSeeking(false);
+    }
+    ring_->wake();
+}
+
+int Engine::state(std::int32_t* seconds)
+{
+    std::lock_guard lock(api_);
+    updateEnd();
+    if (seconds) {
+        const std::int64_t rate = std::max(facts_.outRate, 1);
+        *seconds = static_cast<std::int32_t>(positionFrames() / rate);
+    }
+    return state_;
+}
+
+} // namespace vbmp3

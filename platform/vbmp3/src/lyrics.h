@@ -1,0 +1,35 @@
+// Lyrics text files: LRC time stamps, or plain lines spread evenly over the track.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vbmp3 {
+
+class Lyrics {
+public:
+    // Parses file bytes (any of UTF-8 with or without a BOM, UTF-16 with a BOM, the locale's
+    // legacy code page). Lines are kept in time order.
+    void parse(std::string_view bytes);
+    void clear() { lines_.clear(); timed_ = false; }
+    bool empty() const { return lines_.empty(); }
+    std::size_t size() const { return lines_.size(); }
+    bool timed() const { return timed_; }
+
+    // The index of the line shown at `ms` into a track of `totalMs`; -1 before the first line.
+    std::ptrdiff_t current(std::int64_t ms, std::int64_t totalMs) const;
+    const std::string& text(std::size_t i) const { return lines_[i].text; }
+    std::int64_t time(std::size_t i, std::int64_t totalMs) const;
+
+private:
+    struct Line {
+        std::int64_t ms = 0;
+        std::string text;
+    };
+    std::vector<Line> lines_;
+    bool timed_ = false;
+};
+
+} // namespace vbmp3

@@ -1,0 +1,267 @@
+#include "tags.h"
+
+#include "text.h"
+#include "vbmp3.h"
+#include "vspl/codec.h"
+
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tstring.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vbmp3 {
+namespace {
+
+constexpr int kGenreCount = 192;
+
+std::string Utf8(const TagLib::String& s) { return s.to8Bit(true); }
+
+std::string Trimmed(std::string s)
+{
+    const auto notBlank = [](char c) { return c != ' ' && c != '\0'; };
+    while (!s.empty() && !notBlank(s.back()))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    return s.substr(i);
+}
+
+// Legacy bytes (ID3v1 fields, ID3v2 frames marked Latin-1) decoded as the locale's code page
+// when they are not UTF-8 and not plain ASCII, as a Windows machine of that locale read them.
+std::string LegacyBytes(const TagLib::ByteVector& data)
+{
+    std::string bytes(data.data(), data.size());
+    const auto nul = bytes.find('\0');
+    if (nul != std::string::npos)
+        bytes.resize(nul);
+    return vspl::codec::ToSystemText(bytes);
+}
+
+class Id3v1Text final : public TagLib::ID3v1::StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override
+    {
+        return TagLib::String(Trimmed(LegacyBytes(data)), TagLib::String::UTF8);
+    }
+    TagLib::ByteVector render(const TagLib::String& s) const override
+    {
+        const std::string bytes = ToLegacy(Utf8(s));
+        return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    }
+};
+
+class Latin1Text final : public TagLib::ID3v2::Latin1StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override
+    {
+        return TagLib::String(LegacyBytes(data), TagLib::String::UTF8);
+    }
+};
+
+std::mutex& TagMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+void InstallHandlers()
+{
+    static Id3v1Text v1;
+    static Latin1Text latin1;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TagLib::ID3v1::Tag::setStringHandler(&v1);
+        TagLib::ID3v2::Tag::setLatin1StringHandler(&latin1);
+    });
+}
+
+bool RegularFile(const std::string& path, struct stat* st)
+{
+    return stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
+}
+
+bool CopyFile(int from, int to)
+{
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t n = read(from, buf.data(), buf.size());
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        ssize_t off = 0;
+        while (off < n) {
+            const ssize_t w = write(to, buf.data() + off, static_cast<std::size_t>(n - off));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            off += w;
+        }
+    }
+}
+
+} // namespace
+
+std::string GenreName(int index)
+{
+    if (index < 0 || index >= kGenreCount)
+        return {};
+    return Utf8(TagLib::ID3v1::genre(index));
+}
+
+TagText ReadTags(const std::string& path)
+{
+    TagText out;
+    struct stat st{};
+    if (!RegularFile(path, &st))
+        return out;
+    InstallHandlers();
+    std::lock_guard lock(TagMutex());
+    TagLib::MPEG::File file(path.c_str(), false);
+    TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr;
+    TagLib::ID3v1::Tag* v1 = file.hasID3v1Tag() ? file.ID3v1Tag(false) : nullptr;
+    if (!v2 && !v1)
+        return out;
+    out.found = true;
+    const auto pick = [&](auto getter) {
+        std::string s = v2 ? Trimmed(Utf8(getter(static_cast<TagLib::Tag*>(v2)))) : std::string();
+        if (s.empty() && v1)
+            s = Trimmed(Utf8(getter(static_cast<TagLib::Tag*>(v1))));
+        return s;
+    };
+    out.title = pick([](TagLib::Tag* t) { return t->title(); });
+    out.artist = pick([](TagLib::Tag* t) { return t->artist(); });
+    out.album = pick([](TagLib::Tag* t) { return t->album(); });
+    out.comment = pick([](TagLib::Tag* t) { return t->comment(); });
+    unsigned year = v2 ? v2->year() : 0;
+    if (year == 0 && v1)
+        year = v1->year();
+    if (year > 0)
+        out.year = std::to_string(year);
+    out.genre = pick([](TagLib::Tag* t) { return t->genre(); });
+    int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
+    if ((index < 0 || index >= kGenreCount) && v1 && v1->genreNumber() < kGenreCount && out.genre.empty())
+        index = static_cast<int>(v1->genreNumber());
+    out.genreIndex = index >= 0 && index < kGenreCount ? index : 255;
+    if (out.genre.empty() && out.genreIndex < kGenreCount)
+        out.genre = GenreName(out.genreIndex);
+    return out;
+}
+
+void FillTagInfo(const TagText& tag, TagInfo& r)
+{
+    PutField(r.title, sizeof r.title, tag.title);
+    PutField(r.artist, sizeof r.artist, tag.artist);
+    PutField(r.album, sizeof r.album, tag.album);
+    PutField(r.year, sizeof r.year, tag.year);
+    PutField(r.comment, sizeof r.comment, tag.comment);
+    r.padding[0] = r.padding[1] = r.padding[2] = 0;
+    r.genreIndex = tag.genreIndex;
+    PutField(r.genreText, sizeof r.genreText, tag.genre);
+}
+
+bool WriteTags(const std::string& path, const TagInfo& r)
+{
+    struct stat st{};
+    // A file marked read-only (no write permission for anyone) is refused even where the caller
+    // could override the mark.
+    if (!RegularFile(path, &st) || access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
+        return false;
+    InstallHandlers();
+    std::lock_guard lock(TagMutex());
+
+    // Work on a copy in the same folder; the file itself changes only by the final rename.
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + name + ".vbmp3-XXXXXX";
+    const int from = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    const int to = mkostemp(temp.data(), O_CLOEXEC);
+    if (to < 0) {
+        close(from);
+        return false;
+    }
+    bool ok = CopyFile(from, to);
+    close(from);
+    if (ok) {
+        fchmod(to, st.st_mode & 07777);
+        [[maybe_unused]] const int owned = fchown(to, st.st_uid, st.st_gid);  // best effort
+    }
+    ok = ok && close(to) == 0;
+    if (ok) {
+        TagLib::MPEG::File file(temp.c_str(), false);
+        ok = file.isOpen() && !file.readOnly();
+        if (ok) {
+            const bool hadV2 = file.hasID3v2Tag();
+            TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
+            if (hadV2 && file.ID3v2Tag()->header()->majorVersion() < 4)
+                version = TagLib::ID3v2::v3;  // TagLib writes 2.3 and 2.4; a 2.2 tag becomes 2.3
+            const std::string title = GetField(r.title, sizeof r.title);
+            const std::string artist = GetField(r.artist, sizeof r.artist);
+            const std::string album = GetField(r.album, sizeof r.album);
+            const std::string year = GetField(r.year, sizeof r.year);
+            const std::string comment = GetField(r.comment, sizeof r.comment);
+            const std::string genre = GetField(r.genreText, sizeof r.genreText);
+            unsigned yearNumber = 0;
+            for (char c : year) {
+                if (c < '0' || c > '9') {
+                    yearNumber = 0;
+                    break;
+                }
+                yearNumber = yearNumber * 10 + static_cast<unsigned>(c - '0');
+            }
+            auto apply = [&](TagLib::Tag* t) {
+                t->setTitle(TagLib::String(title, TagLib::String::UTF8));
+                t->setArtist(TagLib::String(artist, TagLib::String::UTF8));
+                t->setAlbum(TagLib::String(album, TagLib::String::UTF8));
+                t->setComment(TagLib::String(comment, TagLib::String::UTF8));
+                t->setYear(yearNumber);
+            };
+            TagLib::ID3v1::Tag* v1 = file.ID3v1Tag(true);
+            apply(v1);
+            const bool listed = r.genreIndex >= 0 && r.genreIndex < kGenreCount;
+            v1->setGenreNumber(listed ? static_cast<unsigned>(r.genreIndex) : 255);
+            int tags = TagLib::MPEG::File::ID3v1;
+            if (hadV2) {
+                TagLib::ID3v2::Tag* v2 = file.ID3v2Tag();
+                apply(v2);
+                v2->setGenre(TagLib::String(genre.empty() && listed ? GenreName(r.genreIndex) : genre,
+                                            TagLib::String::UTF8));
+                tags |= TagLib::MPEG::File::ID3v2;
+            }
+            ok = file.save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+        }
+    }
+    if (ok) {
+        const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+        ok = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0)
+            close(fd);
+    }
+    // The file must still be the one we copied (not vanished or replaced meanwhile).
+    struct stat now{};
+    ok = ok && stat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace vbmp3

@@ -1,0 +1,27 @@
+// ID3 tags through TagLib: read (ID3v2 first, ID3v1 for what it lacks) and write (ID3v1, and
+// the ID3v2 tag a file already has), the write going through a copy renamed over the file.
+#pragma once
+
+#include <string>
+
+struct TagInfo;
+
+namespace vbmp3 {
+
+struct TagText {
+    std::string title, artist, album, year, comment, genre;
+    int genreIndex = 255;  // the ID3v1 number; 255 when the genre is none of the list
+    bool found = false;    // the file has an ID3 tag
+};
+
+// Reads the tag of a file; an untagged or unreadable file gives an empty TagText.
+TagText ReadTags(const std::string& path);
+// Fills a record from a TagText (every text field, genreIndex, genreText).
+void FillTagInfo(const TagText& tag, TagInfo& record);
+// Writes the record's tag into the file. False, with the file untouched, when it cannot.
+bool WriteTags(const std::string& path, const TagInfo& record);
+
+// The ID3v1 genre name of an index; empty past the list.
+std::string GenreName(int index);
+
+} // namespace vbmp3

@@ -1,0 +1,104 @@
+// The five lyric lines at chosen positions: LRC stamps and offsets, plain text spread over the
+// track, encodings, and lines cut to the field.
+#include "support.h"
+
+#include <filesystem>
+
+using namespace vbmp3test;
+
+namespace {
+
+struct Window {
+    std::string line5, line4, line3, line2, line1;  // top to bottom as the window shows them
+};
+
+Window LinesAt(int second)
+{
+    vbmp3_seek(second);
+    LyricsLines l;
+    std::memset(&l, 'z', sizeof l);
+    vbmp3_getLyrics(&l);
+    return {Text(l.line5), Text(l.line4), Text(l.line3), Text(l.line2), Text(l.line1)};
+}
+
+void ExpectWindow(const Window& got, const Window& want)
+{
+    EXPECT_EQ(got.line5, want.line5);
+    EXPECT_EQ(got.line4, want.line4);
+    EXPECT_EQ(got.line3, want.line3) << "the current line";
+    EXPECT_EQ(got.line2, want.line2);
+    EXPECT_EQ(got.line1, want.line1);
+}
+
+std::string TempFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    WriteAll(path, bytes);
+    return path;
+}
+
+} // namespace
+
+TEST_F(Engine, LyricsWindowFollowsThePosition)
+{
+    InputInfo in{};
+    vbmp3_open(Fixture("cbr.mp3").c_str(), &in);  // 5.5 s
+    struct Case {
+        const char* file;
+        int second;
+        Window window;
+    };
+    // tone.lrc (offset +500 ms): 0.5 first, 1.5 second and fourth, 2.5 third word,
+    // 3.5 second and fourth, 4.5 fifth. plain.txt: five lines 1.1 s apart.
+    const Case cases[] = {
+        {"tone.lrc", 0, {"", "", "", "first", "second and fourth"}},
+        {"tone.lrc", 1, {"", "", "first", "second and fourth", "third word"}},
+        {"tone.lrc", 3, {"first", "second and fourth", "third word", "second and fourth", "fifth"}},
+        {"tone.lrc", 5, {"third word", "second and fourth", "fifth", "", ""}},
+        {"plain.txt", 0, {"", "", "one", "two", "three"}},
+        {"plain.txt", 3, {"one", "two", "three", "four", "five"}},
+        {"plain.txt", 5, {"three", "four", "five", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " at " << c.second);
+        vbmp3_setLyricsFile(Fixture(c.file).c_str());
+        ExpectWindow(LinesAt(c.second), c.window);
+    }
+    // No lyrics: five blank lines.
+    vbmp3_setLyricsFile("");
+    ExpectWindow(LinesAt(2), {"", "", "", "", ""});
+}
+
+TEST_F(Engine, LyricsFormatsAndEncodings)
+{
+    InputInfo in{};
+    vbmp3_open(Fixture("cbr.mp3").c_str(), &in);
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    vbmp3_setLyricsFile(Fixture("sjis.txt").c_str());
+    unsetenv("LC_ALL");
+    ExpectWindow(LinesAt(1), {"", "", "日本語の歌詞", "二行目", ""});
+
+    // UTF-16 with a BOM, a negative offset, minutes-only stamps and ID tags in the middle.
+    std::u16string text = u"[ar:x]\n[offset:-1000]\n[00:01]一\n[la:ja]\n[00:02]二\n";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t ch : text) {
+        bytes.push_back(static_cast<char>(ch & 0xFF));
+        bytes.push_back(static_cast<char>(ch >> 8));
+    }
+    vbmp3_setLyricsFile(TempFile("vbmp3-utf16.lrc", bytes).c_str());
+    ExpectWindow(LinesAt(1), {"", "", "", "一", "二"});
+    ExpectWindow(LinesAt(2), {"", "", "一", "二", ""});
+
+    // A long line is cut to 128 bytes, never inside a character.
+    std::string longLine = "[00:00.00]";
+    for (int i = 0; i < 300; ++i)
+        longLine += "日";
+    vbmp3_setLyricsFile(TempFile("vbmp3-long.lrc", longLine).c_str());
+    LyricsLines l{};
+    vbmp3_seek(1);
+    vbmp3_getLyrics(&l);
+    std::string expect;
+    for (int i = 0; i < 42; ++i)
+        expect += "日";
+    EXPECT_EQ(std::string(l.line3, 128), expect + std::string(2, '\0'));
+}

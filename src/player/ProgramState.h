@@ -2,7 +2,10 @@
 // the program-wide flags. The main window writes it; the other windows read it.
 #pragma once
 
+#include "companions/AviHeader.h"
 #include "engines/Records.h"
+#include "info/vsmGetWaveInfo.h"
+#include "info/vsmMIDIInfo.h"
 
 #include <QString>
 #include <cstdint>
@@ -20,6 +23,10 @@ struct ProgramState {
     ::MpegInfo MpegInfo{};
     ::DecodeOption DecodeOption{};
     ::EngineOption EngineOption{};
+    // The header of the last file given to the MIDI reader, of the last WAVE and AVI files loaded.
+    vspl::MidiInfo MidiInfo{};
+    vspl::WaveInfo WaveInfo{};
+    vspl::AviInfo AviInfo{};
 
     std::int16_t InTaskTray = 0;
     std::int16_t ShowLyrics = 0;

@@ -1,0 +1,34 @@
+#include "vsmGetWaveInfo.h"
+
+#include "FileBytes.h"
+#include "player/ProgramState.h"
+#include "vspl/shell.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <cstring>
+
+namespace vspl {
+
+WaveInfo ReadWaveInfo(const QString& path)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const FileBytes file = ReadFileBytes(path, kWaveHeaderBytes);
+    const WaveInfo info = ParseWaveInfo(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size()));
+    // The pointer is back to normal before a message box asks for the user's attention.
+    QGuiApplication::restoreOverrideCursor();
+    if (file.error != 0)
+        shell::ShowMessage(shell::MessageIcon::Exclamation, QStringLiteral("Error Message"),
+                           QString::fromLocal8Bit(std::strerror(file.error)));
+    return info;
+}
+
+QString WaveTitle(const QString& path)
+{
+    Program().WaveInfo = ReadWaveInfo(path);
+    // The part after the last "/", empty when the path holds none.
+    const auto slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.mid(slash + 1);
+}
+
+} // namespace vspl

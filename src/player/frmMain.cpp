@@ -72,6 +72,7 @@ frmMain::frmMain(AppPaths paths)
     buildControls();
     wireChrome();
     wireLists();
+    wireDialogs();
     Timer1.setInterval(100);
     Timer2.setInterval(250);
 }

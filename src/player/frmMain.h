@@ -8,6 +8,7 @@
 #include "player/common/SkinnedWindow.h"
 
 #include <QTimer>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <cstdint>
@@ -94,6 +95,19 @@ public:
     void Minimise();
     void RestoreFromTray();
 
+    // The dialogs (frmMain_dialogs.cpp). Click of imgSetting: the engine settings window, modal,
+    // then ReloadCurrentTrackRequested. Click of imgOption, of lblVer, and F1 released on the
+    // window, File1 or List1 open the options, version and help windows.
+    void ShowSettingWindow();
+    void ShowOptionWindow();
+    void ShowVersionWindow();
+    void ShowHelpWindow();
+    // FOLDER SELECT: the folder window, modal; FolderPath holds the chosen folder afterwards, or
+    // is unchanged when the user cancelled.
+    void ShowFolderWindow();
+    QWidget* helpWindow() const { return helpWindow_; }
+    QWidget* versionWindow() const { return versionWindow_; }
+
     // The lists.
     void BuildMusicList();
     // The title a file is listed under in the music list; `record` is the pass's one tag record.
@@ -133,6 +147,11 @@ public:
     void setProgressTwips(double twips);
     double progressTwips() const { return progressTwips_; }
 
+signals:
+    // The settings window has closed (OK or CANCEL): the current track is to be opened again
+    // with the engine options as they now stand (the file list's Click behaviour).
+    void ReloadCurrentTrackRequested();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void onActivate() override;
@@ -149,6 +168,9 @@ private:
     double progressTwips_ = 15;
     bool unloaded_ = false;
     std::function<QString(const QString&)> midiTitle_;
+    void wireDialogs();
+    QPointer<QWidget> helpWindow_;
+    QPointer<QWidget> versionWindow_;
 };
 
 } // namespace vspl

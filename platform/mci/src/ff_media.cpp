@@ -324,7 +324,7 @@ struct FfMedia::Impl {
     AVFrame* candidate = nullptr;  // the last picture at or before the seek target
     bool firstSeek = true;
 
-    ~Impl()
+    void stopThreads()
     {
         {
             std::lock_guard lock(shared->m);
@@ -335,6 +335,11 @@ struct FfMedia::Impl {
             worker.join();
         if (presenter.joinable())
             presenter.join();
+    }
+
+    ~Impl()
+    {
+        stopThreads();
         av_packet_free(&pkt);
         av_frame_free(&frame);
         av_frame_free(&candidate);
@@ -754,6 +759,8 @@ void FfMedia::seek(std::int64_t ms)
 }
 
 void FfMedia::setWindow(std::intptr_t handle) { d->window.store(handle); }
+
+void FfMedia::stop() { d->stopThreads(); }
 
 bool FfMedia::videoDone() const
 {

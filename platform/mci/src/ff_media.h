@@ -39,6 +39,8 @@ public:
     void setWindow(std::intptr_t handle);
     // Every video frame decoded has been presented (true without video).
     bool videoDone() const;
+    // Ends the decoding and presenting threads (also done by the destructor).
+    void stop();
 
     // For the benchmark: decodes the whole file as fast as it can, converting the pictures to
     // `width` x `height` (fitted, as for a sink); returns the number of pictures.

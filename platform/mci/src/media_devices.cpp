@@ -25,7 +25,8 @@ public:
     ~MediaDevice() override
     {
         detachAudio();
-        media_.reset();  // joins the decoding and presenting threads, which read our clock
+        // The presenter reads our clock (and media_) until it has ended.
+        media_->stop();
     }
 
     const char* typeName() const override { return type_; }

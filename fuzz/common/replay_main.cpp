@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     }
     for (const auto& p : inputs) {
         std::ifstream in(p, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        bytes.reserve(1); // never a null pointer, even for an empty input (as libFuzzer does)
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("replayed %zu inputs\n", inputs.size());

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +47,8 @@ struct Stream {
 
     std::int64_t played(int deviceRate) const
     {
+        if (!converter)
+            return base + pulled;
         if (flushedAtEnd && SDL_AudioStreamAvailable(converter) == 0)
             return base + pulled;
         const std::int64_t sourceFrames = consumed * format.sampleRate / deviceRate;
@@ -65,11 +70,14 @@ public:
         stream->format.sampleRate = std::clamp(stream->format.sampleRate, 1000, 768000);
         stream->source = std::move(source);
         std::lock_guard lock(mutex_);
-        stream->converter = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(stream->format.channels),
-                                               stream->format.sampleRate, AUDIO_F32SYS,
-                                               static_cast<Uint8>(device_.channels), device_.sampleRate);
-        if (!stream->converter)
-            return 0;
+        // A source at the device's rate is mixed directly; others go through a converter.
+        if (stream->format.sampleRate != device_.sampleRate) {
+            stream->converter = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(stream->format.channels),
+                                                   stream->format.sampleRate, AUDIO_F32SYS,
+                                                   static_cast<Uint8>(device_.channels), device_.sampleRate);
+            if (!stream->converter)
+                return 0;
+        }
         const StreamId id = ++lastId_;
         streams_.emplace(id, std::move(stream));
         if (!manual_)
@@ -102,7 +110,8 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (Stream* s = find(id)) {
-            SDL_AudioStreamClear(s->converter);
+            if (s->converter)
+                SDL_AudioStreamClear(s->converter);
             s->putSinceClear = false;
             s->flushedAtEnd = false;
             s->base = playedFrames;
@@ -126,7 +135,7 @@ public:
             return true;
         if (!s->source->atEnd())
             return false;
-        if (!s->putSinceClear)
+        if (!s->putSinceClear || !s->converter)
             return true;
         return s->flushedAtEnd && SDL_AudioStreamAvailable(s->converter) == 0;
     }
@@ -204,6 +213,10 @@ private:
         for (auto& [id, s] : streams_) {
             if (s->paused)
                 continue;
+            if (!s->converter) {
+                mixDirect(*s, out, frames);
+                continue;
+            }
             // Pull until the converter holds a full block, the source runs dry, or it ends.
             for (int guard = 0; guard < 64 && SDL_AudioStreamAvailable(s->converter) < wantBytes &&
                                 !s->flushedAtEnd;
@@ -244,6 +257,35 @@ private:
             capture_.insert(capture_.end(), out, out + total);
     }
 
+    // A source at the device's rate: read straight into the mix, spreading mono to both sides.
+    void mixDirect(Stream& s, float* out, std::size_t frames)
+    {
+        const auto srcChannels = static_cast<std::size_t>(s.format.channels);
+        const auto devChannels = static_cast<std::size_t>(device_.channels);
+        pullBuffer_.resize(frames * srcChannels);
+        std::size_t done = 0;
+        for (int guard = 0; guard < 64 && done < frames; ++guard) {
+            const std::size_t got = std::min(s.source->read(pullBuffer_.data(), frames - done), frames - done);
+            if (got == 0)
+                break;
+            float* dst = out + done * devChannels;
+            if (srcChannels == devChannels) {
+                for (std::size_t i = 0; i < got * devChannels; ++i)
+                    dst[i] += pullBuffer_[i];
+            } else if (srcChannels == 1) {
+                for (std::size_t i = 0; i < got; ++i)
+                    for (std::size_t c = 0; c < devChannels; ++c)
+                        dst[i * devChannels + c] += pullBuffer_[i];
+            } else {  // stereo source, mono device
+                for (std::size_t i = 0; i < got; ++i)
+                    dst[i] += 0.5f * (pullBuffer_[2 * i] + pullBuffer_[2 * i + 1]);
+            }
+            done += got;
+        }
+        s.pulled += static_cast<std::int64_t>(done);
+        s.consumed += static_cast<std::int64_t>(done);
+    }
+
     static void SDLCALL callback(void* self, Uint8* stream, int len)
     {
         auto* output = static_cast<OutputImpl*>(self);
@@ -270,9 +312,13 @@ private:
 
     // Opens the device when it is not open: the default driver first, SDL's dummy driver when
     // that gives no device. Called with the mutex held; the callback only starts after unpause.
+    //
+    // SDL's dummy driver sleeps a whole block after each callback, so under load it falls behind
+    // real time (by 15 % on a busy machine). On it, and when no driver works at all, the output
+    // keeps time itself: a clock thread mixes what the wall clock says is due.
     void openDevice()
     {
-        if (device_id_ != 0)
+        if (device_id_ != 0 || clock_.joinable())
             return;
         if (!audioInitialised_) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
@@ -281,20 +327,72 @@ private:
                 SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
                 audioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
             }
-            if (!audioInitialised_)
-                return;
         }
-        if (!tryOpen()) {
+        if (audioInitialised_ && !tryOpen()) {
             // Re-initialise the audio part of SDL on the dummy driver; the subsystem stays
             // initialised, so the count of SDL_InitSubSystem calls is untouched.
             if (SDL_AudioInit("dummy") != 0 || !tryOpen())
-                return;
+                device_id_ = 0;
         }
-        SDL_PauseAudioDevice(device_id_, 0);
+        const char* driver = audioInitialised_ ? SDL_GetCurrentAudioDriver() : nullptr;
+        if (device_id_ != 0 && driver && std::strcmp(driver, "dummy") != 0) {
+            SDL_PauseAudioDevice(device_id_, 0);
+            return;
+        }
+        if (device_id_ != 0) {
+            SDL_CloseAudioDevice(device_id_);  // never started: no callback is running
+            device_id_ = 0;
+        }
+        stopClock_ = false;
+        clock_ = std::thread([this] { runClock(); });
+    }
+
+    void runClock()
+    {
+        using Clock = std::chrono::steady_clock;
+        constexpr auto kTick = std::chrono::milliseconds(20);
+        std::vector<float> block;
+        const auto start = Clock::now();
+        std::int64_t mixed = 0;
+        auto next = start + kTick;
+        std::unique_lock lock(mutex_);
+        while (!stopClock_) {
+            clockWake_.wait_until(lock, next, [&] { return stopClock_; });
+            if (stopClock_)
+                break;
+            next += kTick;
+            const auto now = Clock::now();
+            if (next < now)
+                next = now + kTick;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+            std::int64_t due = elapsed * device_.sampleRate / 1000000 - mixed;
+            // After a stall of more than half a second (a suspended process), go on from now
+            // rather than rush through what was missed.
+            const std::int64_t limit = device_.sampleRate / 2;
+            if (due > limit) {
+                mixed += due - limit;
+                due = limit;
+            }
+            while (due > 0) {
+                const auto n = static_cast<std::size_t>(std::min<std::int64_t>(due, kChunkFrames));
+                block.assign(n * static_cast<std::size_t>(device_.channels), 0.0f);
+                mixLocked(block.data(), n);
+                mixed += static_cast<std::int64_t>(n);
+                due -= static_cast<std::int64_t>(n);
+            }
+        }
     }
 
     void closeDeviceLocked()
     {
+        if (clock_.joinable()) {
+            stopClock_ = true;
+            clockWake_.notify_all();
+            std::thread clock = std::move(clock_);
+            mutex_.unlock();
+            clock.join();
+            mutex_.lock();
+        }
         if (device_id_ == 0)
             return;
         const SDL_AudioDeviceID id = device_id_;
@@ -310,6 +408,9 @@ private:
     StreamId lastId_ = 0;
     StreamFormat device_{kDeviceRate, kDeviceChannels};
     SDL_AudioDeviceID device_id_ = 0;
+    std::thread clock_;
+    std::condition_variable_any clockWake_;
+    bool stopClock_ = false;
     bool audioInitialised_ = false;
     bool manual_ = false;
     std::atomic<bool> manualFlag_{false};  // manual_, readable without the lock

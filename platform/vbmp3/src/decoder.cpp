@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,6 +88,58 @@ bool ParseHeader(const unsigned char* p, Header& h)
 
 } // namespace
 
+// libmpg123 reads a frame header and a frame body at a time; through a plain descriptor that is
+// two system calls a frame. This reader serves them from a large buffer.
+struct BufferedFile {
+    int fd = -1;
+    std::int64_t size = 0;
+    std::int64_t pos = 0;
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(128 * 1024);
+    std::int64_t bufferStart = 0;
+    std::size_t bufferLength = 0;
+
+    static mpg123_ssize_t Read(void* handle, void* dst, std::size_t n)
+    {
+        auto* f = static_cast<BufferedFile*>(handle);
+        auto* out = static_cast<unsigned char*>(dst);
+        std::size_t done = 0;
+        while (done < n) {
+            if (f->pos >= f->bufferStart && f->pos < f->bufferStart + static_cast<std::int64_t>(f->bufferLength)) {
+                const auto at = static_cast<std::size_t>(f->pos - f->bufferStart);
+                const std::size_t run = std::min(n - done, f->bufferLength - at);
+                std::memcpy(out + done, f->buffer.data() + at, run);
+                done += run;
+                f->pos += static_cast<std::int64_t>(run);
+                continue;
+            }
+            const ssize_t got = pread(f->fd, f->buffer.data(), f->buffer.size(), static_cast<off_t>(f->pos));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got < 0 && done == 0 ? -1 : static_cast<mpg123_ssize_t>(done);
+            f->bufferStart = f->pos;
+            f->bufferLength = static_cast<std::size_t>(got);
+        }
+        return static_cast<mpg123_ssize_t>(done);
+    }
+
+    static off_t Seek(void* handle, off_t offset, int whence)
+    {
+        auto* f = static_cast<BufferedFile*>(handle);
+        std::int64_t to = offset;
+        if (whence == SEEK_CUR)
+            to += f->pos;
+        else if (whence == SEEK_END)
+            to += f->size;
+        else if (whence != SEEK_SET)
+            return -1;
+        if (to < 0)
+            return -1;
+        f->pos = to;
+        return static_cast<off_t>(to);
+    }
+};
+
 InfoHeader FindInfoHeader(int fd, std::int64_t fileSize)
 {
     InfoHeader info;
@@ -168,6 +221,7 @@ void Decoder::close()
         mpg123_delete(mh_);
         mh_ = nullptr;
     }
+    file_.reset();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -179,8 +233,7 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
     close();
     facts_ = {};
     ended_ = false;
-    pending_.clear();
-    pendingPos_ = 0;
+    indexed_ = true;
 
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0)
@@ -209,7 +262,9 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
         mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
         mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
         mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0);
-        mpg123_param(mh_, MPG123_INDEX_SIZE, -1000, 0);
+        // A fixed-size seek index: libmpg123 thins it out as a long file fills it, so seeking
+        // never reads more than a few frames and the memory stays bounded whatever the file.
+        mpg123_param(mh_, MPG123_INDEX_SIZE, 1 << 16, 0);
         mpg123_format_none(mh_);
         const long* rates = nullptr;
         std::size_t count = 0;
@@ -227,7 +282,11 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
                 mpg123_format(mh_, target, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
             }
         }
-        if (lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(mh_, fd_) != MPG123_OK)
+        file_ = std::make_unique<BufferedFile>();
+        file_->fd = fd_;
+        file_->size = facts_.fileSize;
+        if (mpg123_replace_reader_handle(mh_, &BufferedFile::Read, &BufferedFile::Seek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(mh_, file_.get()) != MPG123_OK)
             return false;
         long rate = 0;
         int channels = 0;
@@ -268,6 +327,7 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
     const std::int64_t streamBytes = info.streamEnd - info.streamStart;
     facts_.headerTrusted = info.present && info.frames > 0 && info.bytes > 0 &&
                            std::llabs(info.bytes - streamBytes) <= 1024;
+    indexed_ = !facts_.headerTrusted;
     if (!facts_.headerTrusted)
         mpg123_scan(mh_);
     const off_t length = mpg123_length(mh_);
@@ -290,16 +350,17 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
                 mpg123_eq(mh_, MPG123_LR, band, 0.0);
         }
     }
-    raw_.resize(std::max<std::size_t>(mpg123_outblock(mh_), 8192));
+    raw_.resize(std::max<std::size_t>(mpg123_outblock(mh_), 1 << 16));
     return true;
 }
 
-std::size_t Decoder::decodeMore()
+std::size_t Decoder::decodeInto(unsigned char* dst, std::size_t bytes)
 {
-    // Returns the number of samples added to pending_; 0 only at the end.
-    for (int attempt = 0; attempt < 64 && !ended_; ++attempt) {
+    // libmpg123 fills exactly what is asked and keeps the rest of a frame for the next call.
+    std::size_t total = 0;
+    for (int idle = 0; total < bytes && !ended_ && idle < 64;) {
         std::size_t done = 0;
-        const int rc = mpg123_read(mh_, raw_.data(), raw_.size(), &done);
+        const int rc = mpg123_read(mh_, dst + total, bytes - total, &done);
         if (rc == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0;
@@ -310,53 +371,47 @@ std::size_t Decoder::decodeMore()
         } else if (rc != MPG123_OK) {
             ended_ = true;
         }
-        const std::size_t samples = done / sizeof(float);
-        if (samples > 0) {
-            const std::size_t old = pending_.size();
-            pending_.resize(old + samples);
-            std::memcpy(pending_.data() + old, raw_.data(), samples * sizeof(float));
-            return samples;
-        }
+        total += done;
+        idle = done == 0 ? idle + 1 : 0;
     }
-    ended_ = true;
-    return 0;
+    if (total < bytes)
+        ended_ = true;
+    return total;
 }
 
 std::size_t Decoder::read(float* out, std::size_t frames)
 {
-    if (!mh_)
+    if (!mh_ || ended_)
         return 0;
     const auto dch = static_cast<std::size_t>(decodeChannels_);
+    const std::size_t frameBytes = dch * sizeof(float);
+    if (!(facts_.outChannels == 1 && dch == 2))
+        return decodeInto(reinterpret_cast<unsigned char*>(out), frames * frameBytes) / frameBytes;
+    // The mono mix: (L+R)/2 for every layer.
     std::size_t written = 0;
-    while (written < frames) {
-        if (pendingPos_ + dch > pending_.size()) {
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_));
-            pendingPos_ = 0;
-            if (decodeMore() == 0)
-                break;
-            continue;
-        }
-        const std::size_t avail = (pending_.size() - pendingPos_) / dch;
-        const std::size_t n = std::min(avail, frames - written);
-        const float* src = pending_.data() + pendingPos_;
-        if (facts_.outChannels == 1 && dch == 2) {
-            for (std::size_t i = 0; i < n; ++i)
-                out[written + i] = 0.5f * (src[2 * i] + src[2 * i + 1]);
-        } else {
-            std::memcpy(out + written * dch, src, n * dch * sizeof(float));
-        }
-        pendingPos_ += n * dch;
-        written += n;
+    while (written < frames && !ended_) {
+        const std::size_t n = std::min(frames - written, raw_.size() / frameBytes);
+        const std::size_t got = decodeInto(raw_.data(), n * frameBytes) / frameBytes;
+        const float* src = reinterpret_cast<const float*>(raw_.data());
+        for (std::size_t i = 0; i < got; ++i)
+            out[written + i] = 0.5f * (src[2 * i] + src[2 * i + 1]);
+        written += got;
     }
     return written;
+}
+
+void Decoder::buildIndex()
+{
+    if (!mh_ || indexed_)
+        return;
+    indexed_ = true;
+    mpg123_scan(mh_);
 }
 
 bool Decoder::seek(std::int64_t frame)
 {
     if (!mh_)
         return false;
-    pending_.clear();
-    pendingPos_ = 0;
     frame = std::clamp<std::int64_t>(frame, 0, facts_.outFrames);
     const off_t r = mpg123_seek(mh_, static_cast<off_t>(frame), SEEK_SET);
     ended_ = r < 0;

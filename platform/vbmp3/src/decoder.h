@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct mpg123_handle_struct;
 
 namespace vbmp3 {
+
+struct BufferedFile;
 
 struct DecodeSettings {
     int reduction = 0;      // 0 full rate, 1 half, 2 quarter
@@ -64,18 +67,23 @@ public:
     std::size_t read(float* out, std::size_t frames);
     // Moves to an output frame; the next read starts exactly there.
     bool seek(std::int64_t frame);
+    // A length taken from the stream's header leaves the seek index to be filled as frames are
+    // read; indexPending() says so, and buildIndex() fills it (reading every frame header)
+    // while keeping the read position.
+    bool indexPending() const { return mh_ && !indexed_; }
+    void buildIndex();
 
 private:
     void close();
-    std::size_t decodeMore();
+    std::size_t decodeInto(unsigned char* dst, std::size_t bytes);
 
     mpg123_handle_struct* mh_ = nullptr;
     int fd_ = -1;
+    std::unique_ptr<BufferedFile> file_;
     StreamFacts facts_;
     int decodeChannels_ = 0;
     bool ended_ = false;
-    std::vector<float> pending_;      // decoded but not yet handed out (decoder channels)
-    std::size_t pendingPos_ = 0;      // in samples
+    bool indexed_ = false;
     std::vector<unsigned char> raw_;
 };
 

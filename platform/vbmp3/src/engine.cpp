@@ -121,6 +121,22 @@ void PcmRing::push(const float* frames, std::size_t count)
     dataReady_.notify_all();
 }
 
+float* PcmRing::writeRegion(std::size_t& frames)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t tail = (head_ + count_) % capacity_;
+    const std::size_t free = capacity_ - count_;
+    frames = std::min(free, capacity_ - tail);
+    return buffer_.data() + tail * channels_;
+}
+
+void PcmRing::commit(std::size_t frames)
+{
+    std::lock_guard lock(mutex_);
+    count_ += std::min(frames, capacity_ - count_);
+    dataReady_.notify_all();
+}
+
 void PcmRing::setEnded()
 {
     std::lock_guard lock(mutex_);
@@ -242,7 +258,6 @@ void Engine::closeLocked()
 
 void Engine::work()
 {
-    std::vector<float> block(blockFrames_ * static_cast<std::size_t>(facts_.outChannels));
     while (!stopWorker_) {
         ring_->waitForSpace(blockFrames_, inputSleepMs_, stopWorker_);
         if (stopWorker_)
@@ -250,11 +265,25 @@ void Engine::work()
         std::lock_guard decode(decodeMutex_);
         if (ring_->ended() || ring_->space() < blockFrames_)
             continue;
-        const std::size_t n = decoder_->read(block.data(), blockFrames_);
-        if (n > 0)
-            ring_->push(block.data(), n);
-        if (n < blockFrames_)
-            ring_->setEnded();
+        // One block, in at most two runs where it wraps around the ring's end.
+        std::size_t left = blockFrames_;
+        while (left > 0) {
+            std::size_t room = 0;
+            float* region = ring_->writeRegion(room);
+            const std::size_t want = std::min(left, room);
+            const std::size_t n = decoder_->read(region, want);
+            ring_->commit(n);
+            left -= n;
+            if (n < want) {
+                ring_->setEnded();
+                break;
+            }
+        }
+        // With the first block ready to play, fill the seek index of a file whose length came
+        // from its header (a few ms a minute of a long file), so that every later seek lands
+        // at once.
+        if (decoder_->indexPending())
+            decoder_->buildIndex();
     }
 }
 

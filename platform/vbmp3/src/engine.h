@@ -30,6 +30,10 @@ public:
     std::size_t space() const;
     bool ended() const;
     void push(const float* frames, std::size_t count);
+    // The free run after the newest frame, for the worker to decode into without a copy; only
+    // the worker writes, and the reader never touches frames not yet committed.
+    float* writeRegion(std::size_t& frames);
+    void commit(std::size_t frames);
     void setEnded();
     // Seek side: while seeking, read() gives nothing at once (so the audio thread never waits on
     // a decoder that a seek holds); clear() empties the ring.

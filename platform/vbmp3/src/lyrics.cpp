@@ -173,6 +173,8 @@ std::ptrdiff_t Lyrics::current(std::int64_t ms, std::int64_t totalMs) const
 {
     if (lines_.empty())
         return -1;
+    if (!timed_ && totalMs <= 0)
+        return 0;  // no length to spread the lines over: the first line
     // The last line whose time has come.
     std::size_t lo = 0;
     std::size_t hi = lines_.size();

@@ -1,0 +1,121 @@
+// Measures the MP3 engine through its C entry points.
+//   vbmp3_bench decode FILE        wall and CPU seconds to decode and mix the whole file (manual pump)
+//   vbmp3_bench play FILE SECONDS  CPU seconds used by real-time playback (device or dummy)
+//   vbmp3_bench seek FILE MINUTE   ms from vbmp3_seek to the first new sample played
+#include "vbmp3.h"
+#include "vspl/audio.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+int Decode(const char* file)
+{
+    vbmp3_setManualPump(1);
+    InputInfo in{};
+    vbmp3_open(file, &in);
+    vbmp3_seek(0);
+    vbmp3_play();
+    auto& out = vspl::audio::Output::instance();
+    const std::size_t block = 16384;
+    const auto start = Clock::now();
+    const double cpu0 = CpuSeconds();
+    int32_t pos = 0;
+    while (vbmp3_getState(&pos) == 1)
+        out.pump(block);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%.4f %.4f\n", took, CpuSeconds() - cpu0);
+    return pos >= in.totalSec ? 0 : 1;
+}
+
+int Play(const char* file, int seconds)
+{
+    InputInfo in{};
+    vbmp3_open(file, &in);
+    vbmp3_seek(0);
+    const double cpu0 = CpuSeconds();
+    vbmp3_play();
+    int32_t pos = 0;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end && vbmp3_getState(&pos) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the player's poll
+    vbmp3_stop();
+    std::printf("%.4f %d\n", CpuSeconds() - cpu0, static_cast<int>(pos));
+    return 0;
+}
+
+// Time from vbmp3_seek until the capture holds sound again (the file is a tone; the flush at
+// the seek dropped whatever was pulled before it), pumping 1 ms at a time.
+double TimeSeek(int target)
+{
+    auto& out = vspl::audio::Output::instance();
+    const std::size_t tick = static_cast<std::size_t>(out.deviceFormat().sampleRate) / 1000;
+    out.takeCapture();
+    const auto start = Clock::now();
+    vbmp3_seek(target);
+    for (int i = 0; i < 100000; ++i) {
+        out.pump(tick);
+        const auto played = out.takeCapture();
+        if (std::any_of(played.begin(), played.end(), [](float v) { return v != 0.0f; }))
+            break;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int Seek(const char* file, int minute)
+{
+    vbmp3_setManualPump(1);
+    auto& out = vspl::audio::Output::instance();
+    out.setCapture(true);
+    InputInfo in{};
+    // The first seek comes straight after the open, while the seek index is still being filled.
+    vbmp3_open(file, &in);
+    vbmp3_play();
+    const double first = TimeSeek(minute * 60);
+    // The others once the file has been open for a moment, as a listener would seek.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<double> times;
+    for (int trial = 0; trial < 9; ++trial) {
+        vbmp3_seek(trial * 60 % std::max(in.totalSec, 1));  // somewhere else in between
+        out.pump(4410);
+        times.push_back(TimeSeek(minute * 60 + (trial % 3) * 7));  // three places near the minute
+        out.pump(4410);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%.3f %.3f %.3f\n", times[times.size() / 2], times.back(), first);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (vbmp3_init() == 0)
+        return 2;
+    if (argc >= 3 && std::strcmp(argv[1], "decode") == 0)
+        return Decode(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "play") == 0)
+        return Play(argv[2], std::atoi(argv[3]));
+    if (argc >= 4 && std::strcmp(argv[1], "seek") == 0)
+        return Seek(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: vbmp3_bench decode FILE | play FILE SECONDS | seek FILE MINUTE\n");
+    return 2;
+}

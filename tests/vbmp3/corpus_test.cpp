@@ -1,5 +1,5 @@
 // Broken input: every file opens, reports what it can, plays what decodes and ends in state 0.
-#include "fuzz_entry.h"
+// (The fuzz target's saved corpus is replayed by the replay_vbmp3 test.)
 #include "support.h"
 
 #include <filesystem>
@@ -92,16 +92,4 @@ TEST_F(Engine, BrokenFilesEndInStateZero)
     }
     fs::remove(junkLyrics);
     fs::remove(bigLine);
-}
-
-TEST_F(Engine, FuzzCorpusReplays)
-{
-    std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(VBMP3_CORPUS_DIR)) {
-        const std::string bytes = ReadAll(entry.path().string());
-        SCOPED_TRACE(entry.path().filename().string());
-        EXPECT_EQ(Vbmp3FuzzOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
-        ++count;
-    }
-    EXPECT_GE(count, 5u);
 }

@@ -262,7 +262,7 @@ void setSoundFontCandidates(std::vector<std::string> paths)
 std::unique_ptr<Device> openSequencer(const std::string& path, int& error)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || !isRegularFile(path)) {
         error = VSPLMCI_ERR_FILE_NOT_FOUND;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 #include "support.h"
 
 #include <array>
+#include <map>
 #include <chrono>
 #include <thread>
 
@@ -96,6 +97,7 @@ TEST_F(Engine, MpegInfoFollowsTheValueConventions)
         {"mpeg2.mp3", 2, 3, 0, 0, 0, 0, 2, 22050, 1},  // lame -p -o -c: CRC, a copy, copyrighted
         {"mpeg25.mp3", 2, 3, 2, 1, 1, 0, 1, 8000, 0},
         {"hi.mp3", 1, 3, 1, 1, 1, 0, 2, 44100, 0},
+        {"dual.mp3", 1, 3, 3, 1, 1, 0, 2, 44100, 0},
         {"tone.mp2", 1, 2, 0, 1, 1, 0, 2, 44100, 0},
         {"tone.mp1", 1, 1, 0, 1, 1, 0, 2, 48000, 0},
         {"mono.mp1", 1, 1, 2, 0, 0, 1, 1, 48000, 0},
@@ -130,8 +132,19 @@ TEST_F(Engine, LengthsAreExact)
         {"cbr.mp3", 5, 128, 128},      {"vbr.mp3", 5, 40, 200},   {"vbr_noxing.mp3", 5, 40, 200},
         {"tone.mp2", 5, 192, 192},     {"tone.mp1", 4, 128, 128}, {"mpeg2.mp3", 5, 128, 128},
         {"mpeg25.mp3", 5, 16, 16},     {"truncated.mp3", 12, 128, 128},
-        {"junk_prefix.mp3", 5, 128, 128},
+        {"junk_prefix.mp3", 5, 128, 128}, {"ape.mp3", 5, 128, 128},  {"freeformat.mp3", 5, 390, 410},
+        {"dual.mp3", 5, 128, 128},
     };
+    // Frame counts made by the fixture script's own parser (the Info frame not counted).
+    std::map<std::string, int> frames;
+    {
+        std::istringstream list(ReadAll(Fixture("frames.txt")));
+        std::string name;
+        int count = 0;
+        while (list >> name >> count)
+            frames[name] = count;
+    }
+    ASSERT_GE(frames.size(), 10u);
     for (const Case& c : cases) {
         InputInfo in{};
         vbmp3_open(Fixture(c.file).c_str(), &in);
@@ -142,18 +155,14 @@ TEST_F(Engine, LengthsAreExact)
         EXPECT_GE(m.bitRate, c.minBitRate) << c.file;
         EXPECT_LE(m.bitRate, c.maxBitRate) << c.file;
         EXPECT_GT(m.flames, 0) << c.file;
+        if (frames.count(c.file)) {
+            EXPECT_EQ(m.flames, frames[c.file]) << c.file;
+        }
     }
-    // Exact to the frame: the Layer I file has 4 s / 384 samples = 500 frames; the cut-off
-    // file's count is what is really there, not what its header claims.
+    EXPECT_EQ(frames["tone.mp1"], 500);  // 4 s of 384-sample frames at 48 kHz
+    // The cut-off file plays to its real end, where the state becomes 0.
     InputInfo in{};
-    vbmp3_open(Fixture("tone.mp1").c_str(), &in);
-    MpegInfo m{};
-    vbmp3_getMpegInfo(&m);
-    EXPECT_EQ(m.flames, 500);
     vbmp3_open(Fixture("truncated.mp3").c_str(), &in);
-    vbmp3_getMpegInfo(&m);
-    EXPECT_NEAR(m.flames, 30.5 * 0.4 * 44100 / 1152, 2);
-    // and it plays to its real end, where the state becomes 0.
     vbmp3_play();
     Play(11000);
     EXPECT_EQ(State(), 1);

@@ -141,6 +141,63 @@ def id3v1(title=b"", artist=b"", album=b"", year=b"", comment=b"", genre=255, tr
         bytes([genre])
 
 
+# --- An independent frame count ---------------------------------------------------------------
+
+BITRATES = {
+    (3, 1): [0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448],
+    (3, 2): [0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384],
+    (3, 3): [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320],
+    (2, 1): [0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256],
+    (2, 2): [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160],
+}
+
+
+def frame_size(b, i):
+    if b[i] != 0xFF or (b[i + 1] & 0xE0) != 0xE0:
+        return 0
+    version = (b[i + 1] >> 3) & 3
+    layer = 4 - ((b[i + 1] >> 1) & 3)
+    br = b[i + 2] >> 4
+    sr = (b[i + 2] >> 2) & 3
+    if version == 1 or layer == 4 or br in (0, 15) or sr == 3:
+        return 0
+    rate = [44100, 48000, 32000][sr] >> {3: 0, 2: 1, 0: 2}[version]
+    kbps = BITRATES[(3 if version == 3 else 2, layer if version == 3 or layer == 1 else 2)][br]
+    pad = (b[i + 2] >> 1) & 1
+    if layer == 1:
+        return (12 * kbps * 1000 // rate + pad) * 4
+    if layer == 3 and version != 3:
+        return 72 * kbps * 1000 // rate + pad
+    return 144 * kbps * 1000 // rate + pad
+
+
+def count_frames(data):
+    """Complete audio frames of a stream, the Info/Xing/VBRI frame not counted."""
+    pos = 0
+    if data[:3] == b"ID3":
+        pos = 10 + ((data[6] & 0x7F) << 21 | (data[7] & 0x7F) << 14 | (data[8] & 0x7F) << 7 | (data[9] & 0x7F))
+    end = len(data)
+    if end >= 128 and data[end - 128:end - 125] == b"TAG":
+        end -= 128
+    while pos + 4 <= end:
+        n = frame_size(data, pos)
+        if n and pos + n + 4 <= end and frame_size(data, pos + n):
+            break
+        pos += 1
+    frames = 0
+    first = True
+    while pos + 4 <= end:
+        n = frame_size(data, pos)
+        if not n or pos + n > end:
+            break
+        body = data[pos:pos + n]
+        if not (first and (b"Xing" in body[:64] or b"Info" in body[:64] or b"VBRI" in body[:64])):
+            frames += 1
+        first = False
+        pos += n
+    return frames
+
+
 def write(path, *parts):
     with open(path, "wb") as f:
         for p in parts:
@@ -202,6 +259,19 @@ def main():
     write(p("tone.lrc"), b"\xef\xbb\xbf" + lrc.encode("utf-8"))
     write(p("plain.txt"), "one\ntwo\nthree\nfour\nfive\n".encode("utf-8"))
     write(p("sjis.txt"), "[00:00.50]日本語の歌詞\n[00:01.50]二行目\n".encode("cp932"))
+
+    # APE tag (header, one item, footer) after the frames, then ID3v1.
+    item = struct.pack("<II", 5, 0) + b"Title\0" + b"Hello"
+    def ape(flags):
+        return b"APETAGEX" + struct.pack("<IIII", 2000, len(item) + 32, 1, flags) + b"\0" * 8
+    write(p("ape.mp3"), cbr, ape(0xA0000000), item, ape(0x80000000), id3v1(b"With APE"))
+    run("lame", "--quiet", "--freeformat", "-b", "400", "-m", "s", p("tone.wav"), p("freeformat.mp3"))
+    run("lame", "--quiet", "-b", "128", "-m", "d", p("tone.wav"), p("dual.mp3"))
+
+    with open(p("frames.txt"), "w") as f:
+        for name in ("cbr.mp3", "vbr.mp3", "vbr_noxing.mp3", "tone.mp2", "tone.mp1", "mpeg2.mp3",
+                     "mpeg25.mp3", "truncated.mp3", "ape.mp3", "dual.mp3"):
+            f.write(f"{name} {count_frames(open(p(name), 'rb').read())}\n")
 
     for name in ("tone.wav", "tone_hi.wav", "long.wav"):
         os.remove(p(name))

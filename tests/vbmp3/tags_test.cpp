@@ -141,6 +141,8 @@ TEST_F(Engine, ReadsEveryId3VersionAndEncoding)
         {"id3v2_latin1_sjis.mp3", "ja_JP.UTF-8", {"日本の歌", "", "", "", "", "", 255}},
         // ID3v2 first, ID3v1 for what it lacks.
         {"v2_and_v1.mp3", "en_US.UTF-8", {"From v2", "Artist v2", "Album v1", "1988", "", "Jazz", 8}},
+        // An APE tag between the frames and ID3v1 is passed over.
+        {"ape.mp3", "en_US.UTF-8", {"With APE", "", "", "", "", "", 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

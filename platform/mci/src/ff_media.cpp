@@ -33,7 +33,9 @@ namespace {
 
 constexpr int kIoBuffer = 64 * 1024;
 constexpr std::size_t kVideoQueue = 8;       // frames decoded ahead
+constexpr std::size_t kVideoQueueBytes = 48u << 20;  // ... but no more than this (at least 2)
 constexpr std::size_t kVideoHardCap = 64;    // beyond this, frames are dropped rather than kept
+constexpr std::size_t kVideoHardCapBytes = 256u << 20;
 constexpr int kMaxPicture = 8192;
 constexpr std::int64_t kScanLimitBytes = 256LL << 20;  // measure by reading packets up to this size
 
@@ -239,13 +241,31 @@ struct FfMedia::Shared {
     std::size_t ringCount = 0;  // readable samples
     std::size_t starvingBelow = 0;  // samples
     std::deque<VideoFrame> video;
+    std::size_t videoBytes = 0;
 
     std::size_t ringFree() const { return ring.size() - ringCount; }
+    bool videoRoom() const
+    {
+        return video.size() < 2 || (video.size() < kVideoQueue && videoBytes < kVideoQueueBytes);
+    }
+    void pushVideo(VideoFrame f)
+    {
+        videoBytes += f.pixels.size();
+        video.push_back(std::move(f));
+    }
+    VideoFrame popVideo()
+    {
+        VideoFrame f = std::move(video.front());
+        video.pop_front();
+        videoBytes -= f.pixels.size();
+        return f;
+    }
     void clearBuffers()
     {
         ringHead = 0;
         ringCount = 0;
         video.clear();
+        videoBytes = 0;
     }
 };
 
@@ -322,6 +342,7 @@ struct FfMedia::Impl {
     std::int64_t audioNextSample = 0;  // running count when timestamps are missing
     bool previewPending = false;
     AVFrame* candidate = nullptr;  // the last picture at or before the seek target
+    bool haveCandidate = false;
     bool firstSeek = true;
 
     void stopThreads()
@@ -494,16 +515,16 @@ struct FfMedia::Impl {
         Shared& s = *shared;
         std::unique_lock lock(s.m);
         s.cv.wait(lock, [&] {
-            if (s.quit || s.generation != gen || s.seekPending || s.video.size() < kVideoQueue || preview)
+            if (s.quit || s.generation != gen || s.seekPending || s.videoRoom() || preview)
                 return true;
             // The audio is running dry: keep decoding, so its clock can reach these frames.
             return audio.ctx && s.ringCount < s.starvingBelow;
         });
         if (s.quit || s.generation != gen || s.seekPending)
             return false;
-        if (s.video.size() >= kVideoHardCap)
+        if (s.video.size() >= kVideoHardCap || s.videoBytes >= kVideoHardCapBytes)
             return true;
-        s.video.push_back(std::move(vf));
+        s.pushVideo(std::move(vf));
         lock.unlock();
         s.cv.notify_all();
         return true;
@@ -512,34 +533,37 @@ struct FfMedia::Impl {
     bool takeVideoFrame(AVFrame* f)
     {
         if (previewPending) {
-            if (framePtsMs(f) <= target || !candidate) {
+            const bool atOrBefore = framePtsMs(f) <= target;
+            if (atOrBefore || !haveCandidate) {
+                // Keep the latest picture at or before the target (or the first one after it,
+                // when none came before).
                 if (!candidate)
                     candidate = av_frame_alloc();
-                av_frame_unref(candidate);
-                av_frame_ref(candidate, f);
-                if (framePtsMs(f) <= target)
+                if (!candidate)
                     return true;
-                // The first picture is already past the target: it is the one shown.
-                previewPending = false;
-                const bool ok = queueFrame(candidate, true);
                 av_frame_unref(candidate);
-                return ok;
+                haveCandidate = av_frame_ref(candidate, f) == 0;
+                if (atOrBefore)
+                    return true;
+                return flushPreview();  // this picture is the one shown
             }
-            previewPending = false;
-            if (!queueFrame(candidate, true))
+            if (!flushPreview())
                 return false;
-            av_frame_unref(candidate);
         }
         return queueFrame(f, false);
     }
 
-    void flushPreview()
+    // Queues the kept picture as the one to show at once. False when abandoned.
+    bool flushPreview()
     {
-        if (previewPending && candidate && candidate->width > 0)
-            queueFrame(candidate, true);
+        bool ok = true;
+        if (previewPending && haveCandidate)
+            ok = queueFrame(candidate, true);
         previewPending = false;
+        haveCandidate = false;
         if (candidate)
             av_frame_unref(candidate);
+        return ok;
     }
 
     // ---- decoding loop -----------------------------------------------------------------------
@@ -580,6 +604,7 @@ struct FfMedia::Impl {
         trimAudio = true;
         audioNextSample = target * audioFormat.sampleRate / 1000;
         previewPending = video.ctx != nullptr;
+        haveCandidate = false;
         if (candidate)
             av_frame_unref(candidate);
     }
@@ -657,18 +682,15 @@ struct FfMedia::Impl {
                     continue;
                 }
             }
-            VideoFrame f = std::move(s.video.front());
-            s.video.pop_front();
+            VideoFrame f = s.popVideo();
             if (!f.preview) {
                 // Late: skip to the newest frame that is due. (The clock was read above.)
                 lock.unlock();
                 bool playing = false;
                 const std::int64_t now = clock(&playing);
                 lock.lock();
-                while (!s.video.empty() && !s.video.front().preview && s.video.front().ptsMs <= now) {
-                    f = std::move(s.video.front());
-                    s.video.pop_front();
-                }
+                while (!s.video.empty() && !s.video.front().preview && s.video.front().ptsMs <= now)
+                    f = s.popVideo();
             }
             lock.unlock();
             s.cv.notify_all();

@@ -105,9 +105,15 @@ void frmFolder::Show(const QString& fileListFolder, const QString& appFolder)
 
 void frmFolder::DriveChange()
 {
+    // The drive list going back to the drive of the folder shown leaves that folder as it is.
+    if (fallingBack_)
+        return;
     // A drive that cannot be read (no medium): back to the drive of the folder shown.
-    if (!Dir1->setPath(Drive1->currentFolder()))
+    if (!Dir1->setPath(Drive1->currentFolder())) {
+        fallingBack_ = true;
         Drive1->setDrive(Dir1->path());
+        fallingBack_ = false;
+    }
 }
 
 void frmFolder::QuickSelect(std::int32_t specialFolder)

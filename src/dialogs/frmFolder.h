@@ -52,6 +52,7 @@ protected:
 private:
     LabelButton* targetOf(int key) const;
     bool keyHeld_ = false;
+    bool fallingBack_ = false;
 };
 
 } // namespace vspl

@@ -124,19 +124,24 @@ std::string GenreName(int index)
     return Utf8(TagLib::ID3v1::genre(index));
 }
 
-TagText ReadTags(const std::string& path)
+namespace {
+
+// A file read for its ID3v1 tag alone. TagLib's MPEG file looks for an ID3v2 tag after junk at
+// the start by trying a frame header at every sync byte; on a stream whose headers it cannot
+// size (free format, some Layer I) that reads the whole file. Without "ID3" at the start there
+// is no ID3v2 tag we read, so only the last 128 bytes matter.
+class PlainFile final : public TagLib::File {
+public:
+    explicit PlainFile(const char* path) : TagLib::File(path) {}
+    TagLib::Tag* tag() const override { return nullptr; }
+    TagLib::AudioProperties* audioProperties() const override { return nullptr; }
+    bool save() override { return false; }
+};
+
+void FillFrom(TagText& out, TagLib::ID3v2::Tag* v2, TagLib::ID3v1::Tag* v1)
 {
-    TagText out;
-    struct stat st{};
-    if (!RegularFile(path, &st))
-        return out;
-    InstallHandlers();
-    std::lock_guard lock(TagMutex());
-    TagLib::MPEG::File file(path.c_str(), false);
-    TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr;
-    TagLib::ID3v1::Tag* v1 = file.hasID3v1Tag() ? file.ID3v1Tag(false) : nullptr;
     if (!v2 && !v1)
-        return out;
+        return;
     out.found = true;
     const auto pick = [&](auto getter) {
         std::string s = v2 ? Trimmed(Utf8(getter(static_cast<TagLib::Tag*>(v2)))) : std::string();
@@ -151,15 +156,49 @@ TagText ReadTags(const std::string& path)
     unsigned year = v2 ? v2->year() : 0;
     if (year == 0 && v1)
         year = v1->year();
-    if (year > 0)
+    if (year > 0 && year < 100000)
         out.year = std::to_string(year);
     out.genre = pick([](TagLib::Tag* t) { return t->genre(); });
-    int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
-    if ((index < 0 || index >= kGenreCount) && v1 && v1->genreNumber() < kGenreCount && out.genre.empty())
-        index = static_cast<int>(v1->genreNumber());
+    const int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
     out.genreIndex = index >= 0 && index < kGenreCount ? index : 255;
-    if (out.genre.empty() && out.genreIndex < kGenreCount)
-        out.genre = GenreName(out.genreIndex);
+}
+
+bool StartsWithId3v2(const std::string& path)
+{
+    char head[3] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const bool id3 = std::fread(head, 1, 3, f) == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+    std::fclose(f);
+    return id3;
+}
+
+} // namespace
+
+TagText ReadTags(const std::string& path)
+{
+    TagText out;
+    struct stat st{};
+    if (!RegularFile(path, &st))
+        return out;
+    InstallHandlers();
+    std::lock_guard lock(TagMutex());
+    if (StartsWithId3v2(path)) {
+        TagLib::MPEG::File file(path.c_str(), false);
+        FillFrom(out, file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr,
+                 file.hasID3v1Tag() ? file.ID3v1Tag(false) : nullptr);
+        return out;
+    }
+    PlainFile file(path.c_str());
+    const long size = file.isOpen() ? file.length() : 0;
+    if (size < 128)
+        return out;
+    file.seek(size - 128);
+    if (file.readBlock(3) != TagLib::ByteVector("TAG", 3))
+        return out;
+    TagLib::ID3v1::Tag v1(&file, size - 128);
+    FillFrom(out, nullptr, &v1);
     return out;
 }
 
@@ -209,7 +248,9 @@ bool WriteTags(const std::string& path, const TagInfo& r)
         TagLib::MPEG::File file(temp.c_str(), false);
         ok = file.isOpen() && !file.readOnly();
         if (ok) {
-            const bool hadV2 = file.hasID3v2Tag();
+            // Only a tag at the start counts: TagLib may take "ID3" bytes deep in a stream whose
+            // frames it cannot size for one, and writing there would change the audio.
+            const bool hadV2 = StartsWithId3v2(temp) && file.hasID3v2Tag();
             TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
             if (hadV2 && file.ID3v2Tag()->header()->majorVersion() < 4)
                 version = TagLib::ID3v2::v3;  // TagLib writes 2.3 and 2.4; a 2.2 tag becomes 2.3

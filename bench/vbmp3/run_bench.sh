@@ -30,27 +30,23 @@ if [ ! -s "$work/two_hours.mp3" ]; then
   rm -f "$work/raw.mp3" "$work/ten.mp3"
 fi
 
-best_of() {  # best wall time of three runs of a command, in seconds
-  local best=""
-  for _ in 1 2 3; do
-    local s e t
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-  done
-  echo "$best"
-}
+min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
 
-echo "== decode throughput: five.mp3 (300 s) =="
-ref=$(best_of mpg123 -q -t "$work/five.mp3")
-eng=""
-for _ in 1 2 3; do
-  t=$("$bench" decode "$work/five.mp3" | cut -d" " -f1)
-  if [ -z "$eng" ] || [ "$(echo "$t < $eng" | bc -l)" = 1 ]; then eng=$t; fi
+echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+echo "== decode throughput: five.mp3 (300 s), best of 5 =="
+ref_wall=""; ref_cpu=""; eng_wall=""; eng_cpu=""
+for _ in 1 2 3 4 5; do
+  /usr/bin/time -f '%e %U %S' -o "$work/mpg123.time" mpg123 -q -t "$work/five.mp3" >/dev/null 2>&1
+  read -r w u s < "$work/mpg123.time"
+  ref_wall=$(min "$ref_wall" "$w"); ref_cpu=$(min "$ref_cpu" "$(echo "$u + $s" | bc -l)")
+  read -r w c < <("$bench" decode "$work/five.mp3")
+  eng_wall=$(min "$eng_wall" "$w"); eng_cpu=$(min "$eng_cpu" "$c")
 done
-printf 'mpg123 -t      %7.3f s  (%6.1f x real time)\n' "$ref" "$(echo "300 / $ref" | bc -l)"
-printf 'libvbmp3       %7.3f s  (%6.1f x real time)\n' "$eng" "$(echo "300 / $eng" | bc -l)"
-printf 'ratio (engine throughput / mpg123)  %.3f   goal >= 0.95\n' "$(echo "$ref / $eng" | bc -l)"
+printf 'mpg123 -t      %7.3f s wall  %7.3f s CPU  (%6.0f x real time)\n' "$ref_wall" "$ref_cpu" "$(echo "300 / $ref_wall" | bc -l)"
+printf 'libvbmp3       %7.3f s wall  %7.3f s CPU  (%6.0f x real time; decoding, buffering and mixing)\n' \
+  "$eng_wall" "$eng_cpu" "$(echo "300 / $eng_wall" | bc -l)"
+printf 'ratio (engine throughput / mpg123): wall %.3f, per CPU second %.3f   goal >= 0.95\n' \
+  "$(echo "$ref_wall / $eng_wall" | bc -l)" "$(echo "$ref_cpu / $eng_cpu" | bc -l)"
 
 echo "== CPU time of 60 s real-time playback, dummy driver =="
 read -r eng_cpu eng_pos < <("$bench" play "$work/five.mp3" 60)

@@ -210,13 +210,16 @@ private:
         const auto devChannels = static_cast<std::size_t>(device_.channels);
         const int wantBytes = static_cast<int>(frames * devChannels * sizeof(float));
         mixBuffer_.resize(frames * devChannels);
+        bool first = true;  // out still holds only silence
         for (auto& [id, s] : streams_) {
             if (s->paused)
                 continue;
             if (!s->converter) {
-                mixDirect(*s, out, frames);
+                mixDirect(*s, out, frames, first);
+                first = false;
                 continue;
             }
+            first = false;
             // Pull until the converter holds a full block, the source runs dry, or it ends.
             for (int guard = 0; guard < 64 && SDL_AudioStreamAvailable(s->converter) < wantBytes &&
                                 !s->flushedAtEnd;
@@ -258,12 +261,25 @@ private:
     }
 
     // A source at the device's rate: read straight into the mix, spreading mono to both sides.
-    void mixDirect(Stream& s, float* out, std::size_t frames)
+    void mixDirect(Stream& s, float* out, std::size_t frames, bool intoSilence)
     {
         const auto srcChannels = static_cast<std::size_t>(s.format.channels);
         const auto devChannels = static_cast<std::size_t>(device_.channels);
-        pullBuffer_.resize(frames * srcChannels);
         std::size_t done = 0;
+        if (intoSilence && srcChannels == devChannels) {
+            // The first source of the block reads straight into it.
+            for (int guard = 0; guard < 64 && done < frames; ++guard) {
+                const std::size_t got =
+                    std::min(s.source->read(out + done * devChannels, frames - done), frames - done);
+                if (got == 0)
+                    break;
+                done += got;
+            }
+            s.pulled += static_cast<std::int64_t>(done);
+            s.consumed += static_cast<std::int64_t>(done);
+            return;
+        }
+        pullBuffer_.resize(frames * srcChannels);
         for (int guard = 0; guard < 64 && done < frames; ++guard) {
             const std::size_t got = std::min(s.source->read(pullBuffer_.data(), frames - done), frames - done);
             if (got == 0)

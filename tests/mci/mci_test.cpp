@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -94,6 +95,18 @@ protected:
         return false;
     }
 
+    // Pumps until the position has moved on by `ms` (or the device stopped): decoding threads
+    // may fall behind a pump that runs far faster than real time, and then the output plays
+    // silence without moving the position.
+    static void advance(long ms)
+    {
+        const long target = std::stol(ask("status MediaFile position")) + ms;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline && ask("status MediaFile mode") == "playing" &&
+               std::stol(ask("status MediaFile position")) < target)
+            pump(10);
+    }
+
     // RMS of the left channel of the capture in [from, to) seconds.
     static double rms(const std::vector<float>& capture, double from, double to)
     {
@@ -107,17 +120,26 @@ protected:
         return n ? std::sqrt(sum / n) : 0.0;
     }
 
-    // Frequency from upward zero crossings of the left channel.
+    // Frequency from the median distance between upward zero crossings of the left channel
+    // (robust against a short gap, should the decoder ever fall behind the pump).
     static double frequency(const std::vector<float>& capture, double from, double to)
     {
         const auto rate = static_cast<double>(Output::instance().deviceFormat().sampleRate);
         const std::size_t a = static_cast<std::size_t>(from * rate) * 2;
         const std::size_t b = std::min(capture.size(), static_cast<std::size_t>(to * rate) * 2);
-        int crossings = 0;
-        for (std::size_t i = a + 2; i < b; i += 2)
-            if (capture[i - 2] < 0 && capture[i] >= 0)
-                ++crossings;
-        return crossings / ((b - a) / 2.0 / rate);
+        std::vector<std::size_t> gaps;
+        std::size_t last = 0;
+        for (std::size_t i = a + 2; i < b; i += 2) {
+            if (capture[i - 2] < 0 && capture[i] >= 0) {
+                if (last)
+                    gaps.push_back((i - last) / 2);
+                last = i;
+            }
+        }
+        if (gaps.empty())
+            return 0;
+        std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+        return rate / static_cast<double>(gaps[gaps.size() / 2]);
     }
 };
 
@@ -196,20 +218,21 @@ TEST_F(Mci, PlayPauseResumeSeekAndEndOnEveryDevice)
         // play -> pause: the position stands still while paused.
         ask("play MediaFile");
         EXPECT_EQ(ask("status MediaFile mode"), "playing");
-        pump(300);
+        advance(300);
         ask("pause MediaFile");
         EXPECT_EQ(ask("status MediaFile mode"), "paused");
         const long paused = askNumber("status MediaFile position");
-        EXPECT_GT(paused, 100);
+        EXPECT_GE(paused, 300);
         EXPECT_LT(paused, 600);
         pump(200);
         EXPECT_EQ(askNumber("status MediaFile position"), paused);
+        EXPECT_EQ(ask("status MediaFile mode"), "paused");
         // resume goes on from there.
         ask("resume MediaFile");
         EXPECT_EQ(ask("status MediaFile mode"), "playing");
-        pump(100);
+        advance(100);
         const long resumed = askNumber("status MediaFile position");
-        EXPECT_GT(resumed, paused);
+        EXPECT_GE(resumed, paused + 100);
         EXPECT_LT(resumed, paused + 300);
 
         // A seek while playing leaves the device stopped at the new place; play goes on from it.
@@ -219,9 +242,9 @@ TEST_F(Mci, PlayPauseResumeSeekAndEndOnEveryDevice)
         pump(100);
         EXPECT_EQ(askNumber("status MediaFile position"), 500);
         ask("play MediaFile");
-        pump(200);
+        advance(200);
         const long after = askNumber("status MediaFile position");
-        EXPECT_GT(after, 500);
+        EXPECT_GE(after, 700);
         EXPECT_LT(after, 900);
 
         // stop keeps the position; play continues from it.

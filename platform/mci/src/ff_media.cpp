@@ -25,6 +25,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -213,6 +214,48 @@ std::int64_t measureLength(const std::string& path, FfMedia::Kind kind, int audi
     }
     av_packet_free(&pkt);
     return endMs;
+}
+
+std::int64_t streamEndMs(const AVStream* st)
+{
+    if (st->duration <= 0)
+        return 0;
+    const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    return toMs(start + st->duration, st->time_base);
+}
+
+// The length without reading the file through, where the header cannot lie about it:
+//  - plain PCM-like codecs (fixed bits a sample): the demuxer's duration comes from the data
+//    size, and is estimated from the file size when the data size claims more than the file has;
+//    bounded by the file size here all the same;
+//  - an AVI whose index entries all lie inside the file: the durations come from the index.
+// 0 when the packets must be counted.
+std::int64_t trustedLength(const Demuxer& dm, AVStream* audio, AVStream* video)
+{
+    if (audio && !video) {
+        const AVCodecParameters* par = audio->codecpar;
+        if (av_get_exact_bits_per_sample(par->codec_id) <= 0 || par->bit_rate <= 0)
+            return 0;
+        const std::int64_t bound = dm.io.size * 8 * 1000 / par->bit_rate;
+        const std::int64_t ms = streamEndMs(audio);
+        return ms > 0 ? std::min(ms, bound) : 0;
+    }
+    std::int64_t end = 0;
+    for (AVStream* st : {audio, video}) {
+        if (!st)
+            continue;
+        const int n = avformat_index_get_entries_count(st);
+        if (n <= 0 || std::string_view(dm.fmt->iformat->name) != "avi")
+            return 0;
+        const AVIndexEntry* last = avformat_index_get_entry(st, n - 1);
+        if (!last || last->pos < 0 || last->pos + last->size > dm.io.size)
+            return 0;
+        const std::int64_t ms = streamEndMs(st);
+        if (ms <= 0)
+            return 0;
+        end = std::max(end, ms);
+    }
+    return end;
 }
 
 struct VideoFrame {
@@ -719,7 +762,9 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
     std::int64_t fallback = 0;
     if (d.demux.fmt->duration > 0)
         fallback = d.demux.fmt->duration / (AV_TIME_BASE / 1000);
-    d.lengthMs = measureLength(path, kind, d.audio.index, d.video.index, fallback);
+    d.lengthMs = trustedLength(d.demux, d.audio.stream, d.video.stream);
+    if (d.lengthMs <= 0)
+        d.lengthMs = measureLength(path, kind, d.audio.index, d.video.index, fallback);
     if (d.lengthMs <= 0) {
         error = VSPLMCI_ERR_INVALID_FILE;
         return nullptr;

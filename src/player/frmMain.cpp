@@ -73,6 +73,8 @@ frmMain::frmMain(AppPaths paths)
     wireChrome();
     wireLists();
     wireDialogs();
+    wireLyrics();
+    setMidiTitleReader(&MidiTitle);
     Timer1.setInterval(100);
     Timer2.setInterval(250);
 }

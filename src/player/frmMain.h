@@ -19,6 +19,7 @@ namespace vspl {
 
 class FileListBox;
 class LabelButton;
+class frmLyrics;
 namespace shell {
 class TrayIcon;
 }
@@ -115,6 +116,40 @@ public:
     // The MIDI title reader (the file's title text, or its name when it has none).
     void setMidiTitleReader(std::function<QString(const QString&)> reader) { midiTitle_ = std::move(reader); }
 
+    // The lyrics window (frmMain_lyrics.cpp).
+    // Fills the lyrics window: flag 1 for MPEG audio (title, artist and lines from the engine),
+    // any other value for a file of the MCI device (title only).
+    void RefreshLyrics(int flag);
+    // Click of the LYRICS label: hides the window (remembering its place) or shows it there.
+    void LyricsClick();
+    // Start-up: shows the lyrics window at its remembered place when it was shown at the last exit.
+    void ShowLyricsAtStartUp();
+    // The LYRICS label's colour for the present ShowLyrics and LyricsFileFound.
+    void SetLyricsLabelColour();
+    static std::uint32_t LyricsLabelColour(std::int16_t showLyrics, std::int16_t lyricsFileFound);
+    frmLyrics* LyricsWindow = nullptr;
+
+    // Track loading (TrackLoading.cpp): Click and DblClick of File1.
+    void File1_Click();
+    void File1_DblClick();
+    // Selects entry `index` of the list that is shown (List1 or File1); the selection loads it.
+    // Selecting the entry that is already selected loads it again.
+    void SelectEntry(int index);
+
+    // Transport (Transport.cpp): Click of CmdBtn(index), 0 PLAY .. 5 FOLDER SELECT.
+    void CmdBtn_Click(int index);
+    void lblOneRepeat_Click();
+    void lblAllRepeat_Click();
+
+    // Progress (Progress.cpp): one tick of Timer1.
+    void Timer1_Timer();
+
+    // Seeking (Seeking.cpp): a press on the seek bar at x twips from its left edge; STEP/PREV.
+    void picSeekBar_MouseDown(double xTwips);
+    void StepPress(bool forward);
+    void StepRelease();
+    void Timer2_Timer();
+
     PlayerState state;
     const AppPaths& paths() const { return paths_; }
 
@@ -161,6 +196,20 @@ private:
     void buildControls();
     void wireChrome();
     void wireLists();
+    void wireTransport();
+    // Loading on each engine, single click or double click.
+    void LoadSelected(bool doubleClick);
+    void LoadMpeg(bool doubleClick);
+    void LoadMci(bool doubleClick);
+    void OpenOnMci();
+    // Starts the file just loaded on its own engine (after the end of a track moved on).
+    void PlayLoaded();
+    // An MCI answer as a number (0 when it is none).
+    std::int32_t MciNumber(const MciBuffer& buffer) const;
+    void SendMci(const QString& command) { MciCommand(command, state.MciReturn); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    void wireLyrics();
+    void placeLyricsWindow();
     LabelButton* makeLabel(const QString& caption, int left, int top, int width, int height,
                            std::uint32_t fore, int look);
 

@@ -55,8 +55,7 @@ bool frmMain::Load()
                            "バージョン1.50よりも古いDLLを使っている場合、MPEGAudioの動作は保証出来ません。。"));
     }
 
-    if (P.ShowLyrics == 1)
-        lblLyrics->setForeColour(0x00FFC0FF);
+    ShowLyricsAtStartUp();
 
     // A folder that does not exist leaves the list where it was (at start-up the process's
     // current folder); paths are then built from that folder, the one on screen.

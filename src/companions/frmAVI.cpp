@@ -1,0 +1,203 @@
+#include "frmAVI.h"
+
+#include "VideoSink.h"
+#include "player/ProgramState.h"
+#include "player/common/SkinnedWindow.h"
+#include "player/common/vsmCommon.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+
+namespace vspl {
+
+namespace {
+
+QPointer<frmAVI>& Current()
+{
+    static QPointer<frmAVI> window;
+    return window;
+}
+
+// Runs on the service's worker thread: copy the pixels and hand them to the GUI thread.
+void OnFrame(void* context, const std::uint8_t* rgb32, int width, int height, int stride, std::int64_t)
+{
+    if (!rgb32 || width <= 0 || height <= 0 || stride < width * 4)
+        return;
+    auto* picture = static_cast<VideoPicture*>(context);
+    QImage frame = QImage(rgb32, width, height, stride, QImage::Format_RGB32).copy();
+    QMetaObject::invokeMethod(
+        picture, [picture, frame = std::move(frame)] { picture->showFrame(frame); }, Qt::QueuedConnection);
+}
+
+QRect ScreenRect(const QWidget* w)
+{
+    const QScreen* s = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+// ---- picAVI -----------------------------------------------------------------------------------
+
+VideoPicture::VideoPicture(QWidget* parent) : QWidget(parent)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Colour(kBackColour));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void VideoPicture::showFrame(const QImage& frame)
+{
+    frame_ = frame;
+    update();
+}
+
+QRect VideoPicture::frameRect() const
+{
+    if (frame_.isNull())
+        return {};
+    const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+void VideoPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Colour(kBackColour));
+    if (!frame_.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(frameRect(), frame_);
+    }
+}
+
+// ---- The window -------------------------------------------------------------------------------
+
+frmAVI::frmAVI(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window), main_(mainWindow)
+{
+    static std::atomic<std::intptr_t> nextHandle{0x5600};
+    handle_ = ++nextHandle;
+    // The program ends with its main window, whether or not a video is loaded.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Colour(kBackColour));
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    picAVI = new VideoPicture(this);
+    picAVI->setGeometry(TwipsRect(0, 0, 1275, 855));
+
+    setWindowTitle(Program().AviInfo.fileName);
+    place();
+    Current() = this;
+
+    const auto& sinks = FrameSinks();
+    if (sinks.registerSink)
+        registered_ = sinks.registerSink(handle_, &OnFrame, picAVI, picAVI->width(), picAVI->height()) == 0;
+}
+
+frmAVI::~frmAVI()
+{
+    // After this returns the service calls the sink no more, so picAVI may go.
+    const auto& sinks = FrameSinks();
+    if (registered_ && sinks.unregisterSink)
+        sinks.unregisterSink(handle_);
+}
+
+QSize frmAVI::ClientSize(const AviInfo& info, QSize screen, QSize frameExtra)
+{
+    const auto clamp = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+        return static_cast<int>(std::max(lo, std::min(v, std::max(lo, hi))));
+    };
+    const std::int64_t width = std::int64_t{info.frameWidth} + 10 - frameExtra.width();
+    const std::int64_t height = std::int64_t{info.frameHeight} + 4;
+    return QSize(clamp(width, 160, std::int64_t{screen.width()} - frameExtra.width()),
+                 clamp(height, 120, std::int64_t{screen.height()} - frameExtra.height()));
+}
+
+int frmAVI::LeftFor(int mainLeftPx, int screenWidthPx, int windowWidthPx)
+{
+    const auto mainLeft = static_cast<std::int32_t>(PxToTwipsX(mainLeftPx));
+    const auto screenWidth = static_cast<std::int32_t>(PxToTwipsX(screenWidthPx));
+    return mainLeft > screenWidth / 4 ? 0 : screenWidthPx - windowWidthPx;
+}
+
+void frmAVI::place()
+{
+    const QRect screen = ScreenRect(main_ ? main_.data() : this);
+    const QSize extra = frameGeometry().size() - geometry().size();
+    resize(ClientSize(Program().AviInfo, screen.size(), extra));
+    picAVI->setGeometry(rect());
+    const int outerWidth = width() + extra.width();
+    const int mainLeft = main_ ? main_->x() - screen.x() : 0;
+    move(screen.x() + LeftFor(mainLeft, screen.width(), outerWidth), screen.y());
+}
+
+void frmAVI::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (shown_)
+        return;
+    shown_ = true;
+    // The frame's borders are known once the window is on screen: fit the size and place to them.
+    QTimer::singleShot(0, this, [this] { place(); });
+}
+
+void frmAVI::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    picAVI->setGeometry(rect());
+    const auto& sinks = FrameSinks();
+    if (registered_ && sinks.setSize)
+        sinks.setSize(handle_, picAVI->width(), picAVI->height());
+}
+
+void frmAVI::closeEvent(QCloseEvent* e)
+{
+    if (Program().AviShown != 0) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    // Gone for the program from here on, although the object itself goes a moment later.
+    if (Current() == this)
+        Current() = nullptr;
+}
+
+void frmAVI::mousePressEvent(QMouseEvent* e)
+{
+    BeginWindowDrag(this, this, e->button(), e->globalPosition().toPoint());
+}
+
+frmAVI* frmAVI::Window() { return Current().data(); }
+
+std::intptr_t frmAVI::PictureHandle(QWidget* mainWindow)
+{
+    if (!Current())
+        new frmAVI(mainWindow);
+    return Current()->pictureHandle();
+}
+
+void frmAVI::Unload()
+{
+    if (frmAVI* w = Current())
+        w->close();
+}
+
+void frmAVI::BringToFront()
+{
+    if (frmAVI* w = Current()) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+} // namespace vspl

@@ -1,0 +1,83 @@
+// The video window: a framed, sizable window whose picture box picAVI shows the video the
+// media-control service decodes. It is sized from the AVI file's header (AviInfo), stands at the
+// top edge of the screen on the side away from the main window, and cannot be closed while an
+// AVI file is loaded (AviShown is not 0).
+//
+// Loading an AVI file goes: AviInfo := ReadAviHeader(path); open the file on the MCI device;
+// handle := frmAVI::PictureHandle(mainWindow) (creates and loads the window); send
+// "window MediaFile handle <handle>"; AviShown := 1; frmAVI::Window()->show(). Loading the next
+// file sets AviShown to 0 and calls frmAVI::Unload().
+#pragma once
+
+#include "AviHeader.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+
+namespace vspl {
+
+// picAVI: paints the latest frame scaled to fit, keeping its aspect ratio, centred on the
+// window's colour.
+class VideoPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoPicture(QWidget* parent);
+    // Takes a frame (on the GUI thread) and repaints.
+    void showFrame(const QImage& frame);
+    const QImage& frame() const { return frame_; }
+    // Where the frame is drawn inside the box.
+    QRect frameRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QImage frame_;
+};
+
+class frmAVI : public QWidget {
+    Q_OBJECT
+public:
+    // Load: sizes and places the window from the program's AviInfo and registers picAVI with the
+    // service under a handle of its own.
+    explicit frmAVI(QWidget* mainWindow);
+    ~frmAVI() override;
+
+    VideoPicture* picAVI;
+    std::intptr_t pictureHandle() const { return handle_; }
+
+    // The inner size for a video of the record's frame size: 4 pixels taller than the video, and
+    // 10 pixels wider than it less the frame's side borders (`frameWidth` is the width the frame
+    // adds). Never smaller than 160 x 120 nor larger than `screen` less the frame.
+    static QSize ClientSize(const AviInfo& info, QSize screen, QSize frameExtra);
+    // Left edge of the window: the right edge of the screen when the main window stands in the
+    // screen's left quarter (in twips), else 0.
+    static int LeftFor(int mainLeftPx, int screenWidthPx, int windowWidthPx);
+
+    // The one video window, if any.
+    static frmAVI* Window();
+    // Creates the window (when there is none) and gives picAVI's handle.
+    static std::intptr_t PictureHandle(QWidget* mainWindow);
+    // Asks the window to close (refused while AviShown is not 0).
+    static void Unload();
+    // Brings the window to the front.
+    static void BringToFront();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void place();
+
+    QPointer<QWidget> main_;
+    std::intptr_t handle_;
+    bool registered_ = false;
+    bool shown_ = false;
+};
+
+} // namespace vspl

@@ -107,7 +107,14 @@ Frame::Frame(QWidget* parent, const QString& caption, int left, int top, int wid
 {
     setFont(PlainFont());
     SetColours(this, fore);
-    setFlat(false);
+    // The caption sits in the frame's top edge, over the line.
+    const QColor c = Colour(fore);
+    setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid #808080; margin-top: %1px; }"
+                                 "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                                 " left: %2px; color: %3; background-color: %4; }")
+                      .arg(fontMetrics().height() / 2)
+                      .arg(TwipsToPxX(90))
+                      .arg(c.name(), Colour(kBackColour).name()));
     setGeometry(TwipsRect(left, top, width, height));
 }
 

@@ -94,6 +94,11 @@ write("liar.wav", b"RIFF" + struct.pack("<I", 0x7FFFFFFF) + b"WAVE" + b"fmt " + 
 write("absurd_chunk.wav", b"RIFF" + struct.pack("<I", 100) + b"WAVE" + b"fmt " + struct.pack("<I", 0xFFFFFFF0)
       + fmt_pcm(1, 44100, 16) + SINE_750[:256])
 write("header_only.wav", good[:44])
+# A compressed WAVE whose fact chunk claims an hour of samples.
+adpcm = bytearray(open(path("adpcm_ms.wav"), "rb").read())
+fact = adpcm.find(b"fact")
+struct.pack_into("<I", adpcm, fact + 8, 44100 * 3600)
+write("fact_liar.wav", bytes(adpcm))
 
 
 # ---- MIDI -------------------------------------------------------------------------------------
@@ -168,6 +173,14 @@ write("empty.avi", b"")
 mj = open(path("mjpeg.avi"), "rb").read()
 write("header_only.avi", mj[: mj.find(b"movi") + 4])
 write("truncated.avi", mj[: len(mj) // 2])
+# Main and stream headers that claim an hour; the index tells the truth.
+liar = bytearray(mj)
+struct.pack_into("<I", liar, liar.find(b"avih") + 8 + 16, 36000)
+at = 0
+while (at := liar.find(b"strh", at)) >= 0:
+    struct.pack_into("<I", liar, at + 8 + 32, 3600 * 44100)
+    at += 4
+write("liar.avi", bytes(liar))
 
 # ---- Names that must stay names ----------------------------------------------------------------
 tricky = os.path.join(OUT, "names")

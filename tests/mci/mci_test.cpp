@@ -160,6 +160,7 @@ TEST_F(Mci, EveryWaveEncodingOpensMeasuresPlaysAndStops)
         {"rf64.wav", 750, 0, 440},         {"adpcm_ms.wav", 785, 5, 440},    {"adpcm_ima.wav", 787, 5, 440},
         {"mulaw.wav", 750, 0, 440},        {"alaw.wav", 750, 0, 440},        {"gsm.wav", 760, 20, 440},
         {"mp3.wav", 775, 60, 440},         {"tone_300.wav", 300, 0, 440},    {"liar.wav", 58, 1, 0},
+        {"fact_liar.wav", 785, 5, 440},
     };
     for (const WaveCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -525,13 +526,14 @@ TEST_F(Mci, BrokenFilesFailToOpenOrPlayToTheEnd)
     struct Case {
         const char* file;
         bool opens;
+        long lengthMs;  // -1: whatever decodes
     };
     const Case cases[] = {
-        {"empty.wav", false},          {"header_only.wav", false}, {"absurd_chunk.wav", false},
-        {"truncated.wav", true},       {"liar.wav", true},         {"empty.mid", false},
-        {"bad_division.mid", false},   {"no_tracks.mid", false},   {"track_past_end.mid", true},
-        {"huge_delta.mid", true},      {"empty.avi", false},       {"header_only.avi", false},
-        {"truncated.avi", true},
+        {"empty.wav", false, -1},        {"header_only.wav", false, -1}, {"absurd_chunk.wav", false, -1},
+        {"truncated.wav", true, 250},    {"liar.wav", true, 58},         {"empty.mid", false, -1},
+        {"bad_division.mid", false, -1}, {"no_tracks.mid", false, -1},   {"track_past_end.mid", true, 250},
+        {"huge_delta.mid", true, -1},    {"empty.avi", false, -1},       {"header_only.avi", false, -1},
+        {"truncated.avi", true, -1},     {"liar.avi", true, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -542,6 +544,9 @@ TEST_F(Mci, BrokenFilesFailToOpenOrPlayToTheEnd)
             continue;
         }
         const long length = askNumber("status MediaFile length");
+        if (c.lengthMs >= 0) {
+            EXPECT_NEAR(length, c.lengthMs, 1);
+        }
         if (length > 5000)
             ask("seek MediaFile to " + std::to_string(length - 500));
         ask("play MediaFile");

@@ -463,7 +463,7 @@ TEST_F(Mci, AFailedCommandLeavesTheBufferAsItWas)
     const char* failing[] = {
         "status Nobody mode", "play Nobody", "seek Nobody to start", "status MediaFile volume",
         "seek MediaFile to -5", "seek MediaFile to 12abc", "seek MediaFile", "set MediaFile time format frames",
-        "frobnicate MediaFile", "open \"" "/nonexistent/x.wav\" Alias Other", "open \"/tmp/x.mp3\" Alias Other",
+        "frobnicate MediaFile", "open \"/nonexistent/x.wav\" Alias Other", "open \"/tmp/x.mp3\" Alias Other",
         "window MediaFile handle 99999999999999999999999",
     };
     for (const char* cmd : failing) {

@@ -245,6 +245,27 @@ TEST_F(Engine, WritesTagsKeepingTheAudioBytes)
     }
 }
 
+TEST_F(Engine, WritingTheOpenFileKeepsItPlayingAndShowsTheNewTag)
+{
+    Locale locale("en_US.UTF-8");
+    TempDir dir;
+    const std::string file = dir.copy("id3v23_enc3.mp3");
+    InputInfo in{};
+    vbmp3_open(file.c_str(), &in);
+    vbmp3_play();
+    Play(1000);
+    const TagInfo t = ProgramTag("Rewritten", "A", "B", "2020", "C", 0, "Blues");
+    EXPECT_NE(vbmp3_setTagInfo(file.c_str(), &t, 1, 1), 0);
+    TagInfo back{};
+    vbmp3_getTagInfo(&back);
+    ExpectTag(back, {"Rewritten", "A", "B", "2020", "C", "Blues", 0});
+    const auto x = Play(1000);
+    int32_t pos = 0;
+    EXPECT_EQ(State(&pos), 1);
+    EXPECT_EQ(pos, 2);
+    EXPECT_GT(Power(x, 2, 0, 440, Rate()), 0.05);
+}
+
 TEST_F(Engine, WritesId3v1InTheLegacyCodePage)
 {
     Locale locale("ja_JP.UTF-8");

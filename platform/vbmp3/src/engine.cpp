@@ -292,6 +292,10 @@ void Engine::tagInfo(TagInfo* tag)
     if (!tag)
         return;
     std::lock_guard lock(api_);
+    // Read again: the tag may have been written since the open (the tag editor writes, then
+    // asks for the open file's tag).
+    if (opened_)
+        tag_ = ReadTags(path_);
     FillTagInfo(tag_, *tag);
 }
 

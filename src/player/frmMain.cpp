@@ -72,6 +72,7 @@ frmMain::frmMain(AppPaths paths)
     buildControls();
     wireChrome();
     wireLists();
+    wireTransport();
     wireDialogs();
     wireLyrics();
     setMidiTitleReader(&MidiTitle);

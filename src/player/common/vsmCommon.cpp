@@ -38,7 +38,7 @@ QString TimeText(std::int32_t total, std::int32_t position)
         .arg(position % 60);
 }
 
-float ProgressWidth(double ratio, double seekBarWidth)
+double RoundHundredths(double ratio)
 {
     // Round the decimal text of the number (15 significant digits, as the mask sees it), not its
     // binary value: 0.285 becomes 0.29.
@@ -65,8 +65,12 @@ float ProgressWidth(double ratio, double seekBarWidth)
     } else if (keep == 0 && digits[0] >= '5') {
         hundredths = 1;
     }
-    const double rounded = (ratio < 0 ? -hundredths : hundredths) / 100.0;
-    return static_cast<float>(rounded * seekBarWidth);
+    return (ratio < 0 ? -hundredths : hundredths) / 100.0;
+}
+
+float ProgressWidth(double ratio, double seekBarWidth)
+{
+    return static_cast<float>(RoundHundredths(ratio) * seekBarWidth);
 }
 
 QColor Colour(std::uint32_t c)

@@ -22,6 +22,10 @@ QString FileNameOf(const QString& path);
 // The time label: "3 : 25 / 1 : 5" for a 205-second total at position 65.
 QString TimeText(std::int32_t total, std::int32_t position);
 
+// A number rounded to hundredths the way the number mask "##0.#0" rounds it: on its decimal
+// text of 15 significant digits, halves away from zero (0.285 gives 0.29). Not a number gives 0.
+double RoundHundredths(double value);
+
 // The width in twips of the played part of the seek bar: the ratio rounded to hundredths the way
 // the number mask "##0.#0" rounds it (decimally, halves away from zero), times the seek bar's
 // width, as a single-precision number.

@@ -1,0 +1,107 @@
+// Timer1: ten times a second while a track plays, the time label, the progress bar and the
+// lyrics follow the engine; at the end of a track the repeat modes decide what comes next.
+#include "frmMain.h"
+
+#include "companions/frmAVI.h"
+#include "engines/Vbmp3.h"
+#include "player/common/LabelButton.h"
+#include "player/common/vsmCommon.h"
+#include "vspl/FileListBox.h"
+
+namespace vspl {
+
+namespace {
+double Ratio(double position, double total) { return total > 0 ? position / total : 0.0; }
+} // namespace
+
+void frmMain::PlayLoaded()
+{
+    if (Program().IsMpegAudio) {
+        Vbmp3::instance().play();
+        return;
+    }
+    SendMci(QStringLiteral("play MediaFile"));
+    if (state.CurrentExt == QLatin1String("avi"))
+        frmAVI::BringToFront();
+}
+
+void frmMain::Timer1_Timer()
+{
+    auto& P = Program();
+    Vbmp3& engine = Vbmp3::instance();
+    const double seekBarWidth = PxToTwipsX(picSeekBar->width());
+    if (P.IsMpegAudio) {
+        RefreshLyrics(1);
+        state.EngineState = engine.getState(state.EngineSeconds);
+        const std::int32_t total = P.InputInfo.totalSec;
+        lblTime->setText(TimeText(total, state.EngineSeconds));
+        // A track that reports no length shows an empty bar.
+        setProgressTwips(ProgressWidth(Ratio(state.EngineSeconds, total), seekBarWidth));
+        if (state.EngineState != 0)
+            return;
+        if (state.OneRepeat) {
+            engine.seek(0);
+            state.SeekSeconds = 0;
+            engine.play();
+            return;
+        }
+    } else {
+        RefreshLyrics(0);
+        SendMci(QStringLiteral("status MediaFile mode"));
+        state.MciMode = state.MciReturn.text();
+        SendMci(QStringLiteral("set MediaFile time format milliseconds"));
+        SendMci(QStringLiteral("status MediaFile Position"));
+        const std::int32_t position = MciNumber(state.MciReturn) / 1000;
+        lblTime->setText(TimeText(state.TotalSeconds, position));
+        setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
+        if (state.MciMode != QLatin1String("stopped"))
+            return;
+        if (state.OneRepeat) {
+            SendMci(QStringLiteral("seek MediaFile to start"));
+            SendMci(QStringLiteral("play MediaFile"));
+            if (state.CurrentExt == QLatin1String("avi"))
+                frmAVI::BringToFront();
+            SetCaption(QStringLiteral("Vspl - PLAYING"));
+            return;
+        }
+    }
+
+    // The track has ended. The decision counts in File1, whichever list is shown. The entry
+    // that follows is started on its own engine, which need not be the one that just ended.
+    const int last = File1->listCount() - 1;
+    if (state.CurrentIndex < last) {
+        CmdBtn_Click(4);
+        PlayLoaded();
+        SetCaption(QStringLiteral("Vspl - PLAYING"));
+        return;
+    }
+    if (state.CurrentIndex != last)
+        return;
+    SelectEntry(0);
+    const bool several = File1->listCount() > 1;
+    if (several) {
+        CmdBtn[3]->setEnabled(true);
+        CmdBtn[4]->setEnabled(true);
+    }
+    if (state.AllRepeat) {
+        PlayLoaded();
+        CmdBtn[0]->setEnabled(false);
+        CmdBtn[1]->setEnabled(true);
+        CmdBtn[2]->setEnabled(true);
+        CmdBtn[5]->setEnabled(false);
+        Timer1.start();
+        SetCaption(QStringLiteral("Vspl - PLAYING"));
+        return;
+    }
+    if (!P.IsMpegAudio)
+        SendMci(QStringLiteral("seek MediaFile to start"));
+    CmdBtn[0]->setEnabled(true);
+    CmdBtn[1]->setEnabled(false);
+    CmdBtn[2]->setEnabled(false);
+    SetSettingsImage(P.IsMpegAudio);
+    Timer1.stop();
+    CmdBtn[5]->setEnabled(true);
+    SetCaption(QStringLiteral("Vesprine MediaPlayer"));
+}
+
+} // namespace vspl

@@ -1,0 +1,495 @@
+// The player's behaviour with a recording stand-in engine and a scripted media-control service:
+// track loading, the lists, the transport, the progress timer with the end of a track, and
+// seeking, checked by the exact engine calls and commands they make.
+#include "engines/Mci.h"
+#include "engines/Vbmp3.h"
+#include "player/common/LabelButton.h"
+#include "player/common/vsmCommon.h"
+#include "player/frmMain.h"
+#include "vspl/FileListBox.h"
+#include "vspl/shell.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <dlfcn.h>
+
+using namespace vspl;
+
+namespace {
+
+// The stand-in engine's own controls.
+struct StandIn {
+    const char* (*calls)() = nullptr;
+    void (*clear)() = nullptr;
+    void (*set)(std::int32_t, std::int32_t, std::int32_t) = nullptr;
+
+    void bind()
+    {
+        void* h = dlopen(VSPL_STANDIN_DIR "libvbmp3.so", RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY(h);
+        calls = reinterpret_cast<const char* (*)()>(dlsym(h, "vbmp3_standin_calls"));
+        clear = reinterpret_cast<void (*)()>(dlsym(h, "vbmp3_standin_clear"));
+        set = reinterpret_cast<void (*)(std::int32_t, std::int32_t, std::int32_t)>(dlsym(h, "vbmp3_standin_set"));
+        QVERIFY(calls && clear && set);
+    }
+    // The calls since the last take, one a line.
+    QStringList take()
+    {
+        const QStringList list = QString::fromUtf8(calls()).split('\n', Qt::SkipEmptyParts);
+        clear();
+        return list;
+    }
+};
+
+// A media-control service that records every command and answers the status queries from its
+// script. Commands on a closed device fail and leave the buffer alone, as the real one does.
+struct FakeMci {
+    QStringList sent;
+    QString mode = "stopped";
+    int lengthMs = 205000;
+    int positionMs = 0;
+    bool open = false;
+
+    int send(const char* command, char* buffer, unsigned size)
+    {
+        const QString c = QString::fromUtf8(command);
+        sent << c;
+        QString answer;
+        if (c.startsWith("open "))
+            open = true;
+        else if (c == "close MediaFile") {
+            open = false;
+            return 0;
+        }
+        if (!open)
+            return 263;
+        if (c == "status MediaFile mode")
+            answer = mode;
+        else if (c == "status MediaFile length")
+            answer = QString::number(lengthMs);
+        else if (c == "status MediaFile Position")
+            answer = QString::number(positionMs);
+        else if (c == "play MediaFile")
+            mode = "playing";
+        else if (c == "seek MediaFile to start")
+            positionMs = 0, mode = "stopped";
+        const QByteArray bytes = answer.toUtf8();
+        const unsigned n = std::min<unsigned>(static_cast<unsigned>(bytes.size()), size - 1);
+        std::memcpy(buffer, bytes.constData(), n);
+        buffer[n] = '\0';
+        return 0;
+    }
+    QStringList take()
+    {
+        QStringList s = sent;
+        sent.clear();
+        return s;
+    }
+};
+
+void Touch(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class PlayerTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString music_;
+    StandIn engine_;
+    FakeMci mci_;
+    std::unique_ptr<frmMain> w_;
+
+    // A main window on a folder of the given files, File1 shown unless `musicList`.
+    void Open(const QStringList& files, bool musicList = false, int index = 0)
+    {
+        w_.reset();
+        Program() = ProgramState{};
+        music_ = dir_.path() + "/music-" + QString::number(QRandomGenerator::global()->generate()) + "/";
+        QDir().mkpath(music_);
+        for (const QString& f : files)
+            Touch(music_ + f);
+        const QString ini = music_ + "vspl.ini";
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[AppSetting]\nFPath=" + music_ + "\nListIndex=" + QString::number(index) +
+                 "\nShowTitle=" + (musicList ? "True" : "False") + "\n").toUtf8());
+        f.close();
+        mci_ = FakeMci{};
+        w_ = std::make_unique<frmMain>(AppPaths{VSPL_STANDIN_DIR, ini});
+        QVERIFY(w_->Load());
+        SetMciService([this](const char* c, char* b, unsigned n, void*) { return mci_.send(c, b, n); });
+        engine_.take();
+        mci_.take();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shell::SetMessageHandler([](shell::MessageIcon, const QString&, const QString& text) {
+            QFAIL(qPrintable("unexpected message: " + text));
+        });
+        QVERIFY(Vbmp3::instance().load(VSPL_STANDIN_DIR));
+        engine_.bind();
+    }
+    void init() { engine_.set(0, 0, 205); }
+    void cleanup() { w_.reset(); }
+
+    // ---- Loading ------------------------------------------------------------------------------
+
+    void mpegClickWhileStopped()
+    {
+        Open({"a.mp3", "a.txt", "b.mp3"}, false, -1);
+        w_->File1->setListIndex(0);
+        QCOMPARE(engine_.take(), QStringList({"getState", "close", "setDecodeOption", "setVbmp3Option",
+                                              "open " + music_ + "a.mp3", "getTagInfo", "getMpegInfo",
+                                              "seek 0", "setLyricsFile " + music_ + "a.txt", "getLyrics"}));
+        QCOMPARE(mci_.take(), QStringList({"close MediaFile"}));
+        QCOMPARE(w_->lblTitle->text(), QString("a.mp3")); // no title: the file's name
+        QCOMPARE(w_->lblTime->text(), QString("3 : 25 / 0 : 0"));
+        QVERIFY(!w_->Timer1.isActive());
+        QVERIFY(w_->imgSetting->isEnabled());
+        QCOMPARE(w_->state.LyricsFileFound, std::int16_t(1));
+        QCOMPARE(w_->lblLyrics->foreColour(), 0x00E0E0E0u);
+
+        w_->File1->setListIndex(1); // no lyrics file beside this one
+        const QStringList calls = engine_.take();
+        QVERIFY(calls.contains("setLyricsFile "));
+        QCOMPARE(w_->lblLyrics->foreColour(), kNotChosenColour);
+    }
+
+    void mpegClickWhilePlayingKeepsPlaying()
+    {
+        Open({"a.mp3", "b titled.mp3"}, false, 0);
+        engine_.set(1, 30, 205);
+        w_->File1->setListIndex(1);
+        QVERIFY(engine_.take().endsWith("play"));
+        QVERIFY(w_->Timer1.isActive());
+        QVERIFY(!w_->imgSetting->isEnabled());
+        QCOMPARE(w_->lblTitle->text(), QString("Tagged Title"));
+    }
+
+    void doubleClickLoadsTwiceAndPlays()
+    {
+        Open({"a.mp3", "b.mp3"}, false, -1);
+        const QRect r = w_->File1->visualItemRect(w_->File1->item(1));
+        QTest::mouseDClick(w_->File1->viewport(), Qt::LeftButton, {}, r.center());
+        const QStringList calls = engine_.take();
+        QCOMPARE(calls.count("open " + music_ + "b.mp3"), 2);
+        QCOMPARE(calls.last(), QString("play"));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        QVERIFY(w_->Timer1.isActive());
+        QVERIFY(!w_->CmdBtn[0]->isEnabled() && !w_->CmdBtn[5]->isEnabled());
+        QVERIFY(w_->CmdBtn[1]->isEnabled() && w_->CmdBtn[2]->isEnabled());
+        QVERIFY(!w_->imgSetting->isEnabled());
+    }
+
+    void mciClickCommands_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("lengthMs");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("short wave, stopped") << "short.wav" << "stopped" << 800 << "0 : 1 / 0 : 0";
+        QTest::newRow("midi, playing") << "song.mid" << "playing" << 125999 << "2 : 5 / 0 : 0";
+        QTest::newRow("quotes and spaces") << "it's \"the\" Alias x.wav" << "stopped" << 5000 << "0 : 5 / 0 : 0";
+    }
+    void mciClickCommands()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, mode);
+        QFETCH(int, lengthMs);
+        QFETCH(QString, time);
+        Open({"a.mp3", file}, false, 0);
+        mci_.open = true; // something is loaded and in this mode
+        mci_.mode = mode;
+        mci_.lengthMs = lengthMs;
+        w_->File1->setListIndex(w_->File1->listIndex() == 0 ? 1 : 0);
+        QStringList expected{"status MediaFile mode", "close MediaFile",
+                             "open \"" + music_ + file + "\" Alias MediaFile",
+                             "set MediaFile time format milliseconds", "status MediaFile length",
+                             "seek MediaFile to start"};
+        if (mode == "playing")
+            expected << "play MediaFile";
+        QCOMPARE(mci_.take(), expected);
+        QCOMPARE(engine_.take().mid(0, 2), QStringList({"close", "setLyricsFile "}));
+        QCOMPARE(w_->lblTime->text(), time);
+        QVERIFY(!w_->imgSetting->isEnabled());
+        QVERIFY(!Program().IsMpegAudio);
+    }
+
+    // ---- Lists ---------------------------------------------------------------------------------
+
+    void musicListTitles()
+    {
+        Open({"x titled.mp3", "y artist.mp3", "z.mp3", "w.wav"}, true, -1);
+        QStringList titles;
+        for (int i = 0; i < w_->List1->count(); ++i)
+            titles << w_->List1->item(i)->text();
+        QCOMPARE(titles, QStringList({"w.wav", "T  -  A", "y artist.mp3  -  A", "z.mp3"}));
+        // Selecting in the music list selects and loads the same entry of the file list.
+        w_->List1->setCurrentRow(2);
+        QCOMPARE(w_->File1->listIndex(), 2);
+        QCOMPARE(w_->state.CurrentFile, QString("y artist.mp3"));
+        // Switching twice changes nothing else.
+        w_->Label2->click();
+        QCOMPARE(w_->Label2->text(), QString("- FILE LIST -"));
+        w_->Label2->click();
+        QCOMPARE(w_->Label2->text(), QString("- MUSIC LIST -"));
+        QCOMPARE(w_->state.CurrentFile, QString("y artist.mp3"));
+    }
+
+    // ---- Transport -----------------------------------------------------------------------------
+
+    void playPauseStopOnMpeg()
+    {
+        Open({"a.mp3", "b.mp3"}, false, 0);
+        w_->CmdBtn_Click(0);
+        QCOMPARE(engine_.take(), QStringList({"play"}));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        w_->CmdBtn_Click(2);
+        QCOMPARE(engine_.take(), QStringList({"getState", "pause"}));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PAUSE"));
+        for (QWidget* off : {static_cast<QWidget*>(w_->CmdBtn[0]), static_cast<QWidget*>(w_->CmdBtn[1]),
+                             static_cast<QWidget*>(w_->CmdBtn[3]), static_cast<QWidget*>(w_->CmdBtn[4]),
+                             static_cast<QWidget*>(w_->lblPrev), static_cast<QWidget*>(w_->lblStep),
+                             static_cast<QWidget*>(w_->File1), static_cast<QWidget*>(w_->List1),
+                             static_cast<QWidget*>(w_->picSeekBar)})
+            QVERIFY(!off->isEnabled());
+        w_->CmdBtn_Click(2);
+        QCOMPARE(engine_.take(), QStringList({"getState", "restart"}));
+        QVERIFY(w_->CmdBtn[1]->isEnabled() && w_->File1->isEnabled() && w_->lblStep->isEnabled());
+        w_->CmdBtn_Click(1);
+        QCOMPARE(engine_.take(), QStringList({"stop", "seek 0", "getLyrics"}));
+        QCOMPARE(w_->windowTitle(), QString("Vesprine MediaPlayer"));
+        QVERIFY(!w_->Timer1.isActive());
+        QVERIFY(w_->CmdBtn[0]->isEnabled() && w_->CmdBtn[5]->isEnabled() && w_->imgSetting->isEnabled());
+        // PAUSE while stopped does nothing at all.
+        w_->CmdBtn_Click(2);
+        QCOMPARE(engine_.take(), QStringList({"getState"}));
+        QCOMPARE(w_->windowTitle(), QString("Vesprine MediaPlayer"));
+    }
+
+    void backAndNext_data()
+    {
+        QTest::addColumn<bool>("musicList");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("to");
+        QTest::newRow("back from first wraps") << false << 0 << 3 << 2;
+        QTest::newRow("next from last wraps") << false << 2 << 4 << 0;
+        QTest::newRow("next in the music list") << true << 1 << 4 << 2;
+        QTest::newRow("back in the music list wraps") << true << 0 << 3 << 2;
+    }
+    void backAndNext()
+    {
+        QFETCH(bool, musicList);
+        QFETCH(int, from);
+        QFETCH(int, button);
+        QFETCH(int, to);
+        Open({"a.mp3", "b.mp3", "c.mp3"}, musicList, from);
+        engine_.set(1, 2, 205); // within the first 3 seconds
+        w_->CmdBtn_Click(button);
+        QCOMPARE(w_->File1->listIndex(), to);
+        QCOMPARE(w_->List1->currentRow(), to);
+        QCOMPARE(w_->state.CurrentIndex, std::int16_t(to));
+    }
+
+    void backAfterThreeSecondsRestarts()
+    {
+        Open({"a.mp3", "b.mp3"}, false, 1);
+        engine_.set(1, 4, 205);
+        w_->CmdBtn_Click(3);
+        QCOMPARE(engine_.take(), QStringList({"getState", "seek 0", "play"}));
+        QCOMPARE(w_->File1->listIndex(), 1);
+        engine_.set(0, 50, 205); // stopped: it stays stopped
+        w_->CmdBtn_Click(3);
+        QCOMPARE(engine_.take(), QStringList({"getState", "seek 0"}));
+    }
+
+    void repeatLabels()
+    {
+        Open({"a.mp3"});
+        struct Step {
+            LabelButton* label;
+            bool one, all;
+        };
+        const Step steps[] = {{w_->lblOneRepeat, true, false}, {w_->lblAllRepeat, false, true},
+                              {w_->lblOneRepeat, true, false}, {w_->lblOneRepeat, false, false}};
+        for (const auto& s : steps) {
+            s.label->click();
+            QCOMPARE(w_->state.OneRepeat, s.one);
+            QCOMPARE(w_->state.AllRepeat, s.all);
+            QCOMPARE(w_->lblOneRepeat->foreColour(), s.one ? 0x00C0C0FFu : kNotChosenColour);
+            QCOMPARE(w_->lblAllRepeat->foreColour(), s.all ? 0x00FFC0C0u : kNotChosenColour);
+        }
+    }
+
+    // ---- Progress and the end of a track -----------------------------------------------------
+
+    void tickShowsTimeAndBar()
+    {
+        Open({"a.mp3"});
+        engine_.set(1, 65, 205);
+        w_->Timer1_Timer();
+        QCOMPARE(w_->lblTime->text(), QString("3 : 25 / 1 : 5"));
+        const double width = PxToTwipsX(w_->picSeekBar->width());
+        QCOMPARE(w_->progressTwips(), double(float(0.32 * width)));
+        // A track without a length shows an empty bar.
+        engine_.set(1, 5, 0);
+        w_->File1_Click();
+        w_->Timer1_Timer();
+        QCOMPARE(w_->progressTwips(), 0.0);
+    }
+
+    void endOfTrack_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("oneRepeat");
+        QTest::addColumn<bool>("allRepeat");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("playing");
+        QTest::newRow("one repeat") << 0 << true << false << 0 << true;
+        QTest::newRow("next entry") << 0 << false << false << 1 << true;
+        QTest::newRow("last, all repeat") << 1 << false << true << 0 << true;
+        QTest::newRow("last, stop") << 1 << false << false << 0 << false;
+    }
+    void endOfTrack()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, oneRepeat);
+        QFETCH(bool, allRepeat);
+        QFETCH(int, selected);
+        QFETCH(bool, playing);
+        Open({"a.mp3", "b.mp3"}, true, index);
+        w_->state.OneRepeat = oneRepeat;
+        w_->state.AllRepeat = allRepeat;
+        w_->CmdBtn_Click(0);
+        engine_.set(0, 205, 205); // the engine stopped at the end
+        engine_.take();
+        w_->Timer1_Timer();
+        QCOMPARE(w_->File1->listIndex(), selected);
+        QCOMPARE(w_->List1->currentRow(), selected);
+        QCOMPARE(engine_.take().endsWith("play"), playing);
+        QCOMPARE(w_->Timer1.isActive(), playing);
+        QCOMPARE(w_->CmdBtn[0]->isEnabled(), !playing);
+        QCOMPARE(w_->CmdBtn[1]->isEnabled(), playing);
+        QCOMPARE(w_->windowTitle(), playing ? QString("Vspl - PLAYING") : QString("Vesprine MediaPlayer"));
+    }
+
+    // A one-file folder with ALL REPEAT loops: the entry is loaded again and played.
+    void allRepeatLoopsASingleFile()
+    {
+        Open({"only.mp3"}, false, 0);
+        w_->state.AllRepeat = true;
+        w_->CmdBtn_Click(0);
+        engine_.set(0, 205, 205);
+        engine_.take();
+        w_->Timer1_Timer();
+        const QStringList calls = engine_.take();
+        QVERIFY(calls.contains("open " + music_ + "only.mp3"));
+        QCOMPARE(calls.last(), QString("play"));
+    }
+
+    // When an MPEG track ends and a WAVE file follows, the WAVE file is the one that plays.
+    void endOfTrackStartsTheNextEntryOnItsOwnEngine()
+    {
+        Open({"a.mp3", "b.wav"}, false, 0);
+        w_->CmdBtn_Click(0);
+        engine_.set(0, 205, 205);
+        mci_.take();
+        w_->Timer1_Timer();
+        QCOMPARE(w_->state.CurrentFile, QString("b.wav"));
+        QVERIFY(mci_.take().endsWith("play MediaFile"));
+        QCOMPARE(mci_.mode, QString("playing"));
+    }
+
+    // ---- Seeking -------------------------------------------------------------------------------
+
+    void seekBarClick_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("timer");
+        QTest::addColumn<bool>("resumeOnPlay");
+        QTest::newRow("playing") << 1 << QStringList{"getState", "pause", "seek 90", "restart"} << true << false;
+        QTest::newRow("stopped") << 0 << QStringList{"getState", "play", "pause", "seek 90"} << false << true;
+    }
+    void seekBarClick()
+    {
+        QFETCH(int, state);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, timer);
+        QFETCH(bool, resumeOnPlay);
+        engine_.set(0, 0, 200);
+        Open({"a.mp3"});
+        engine_.set(state, 10, 200);
+        const double width = PxToTwipsX(w_->picSeekBar->width());
+        w_->picSeekBar_MouseDown(0.45 * width);
+        QCOMPARE(engine_.take(), calls);
+        QCOMPARE(w_->lblTime->text(), QString("3 : 20 / 1 : 30"));
+        QCOMPARE(w_->Timer1.isActive(), timer);
+        QCOMPARE(w_->state.ResumeOnPlay, resumeOnPlay);
+        if (resumeOnPlay) { // PLAY then goes on from there
+            w_->CmdBtn_Click(0);
+            QCOMPARE(engine_.take(), QStringList({"restart"}));
+        }
+    }
+
+    void stepHeld()
+    {
+        engine_.set(0, 0, 205);
+        Open({"a.mp3"});
+        engine_.set(1, 100, 205);
+        w_->StepPress(true);
+        for (int i = 0; i < 4; ++i) // one second held
+            w_->Timer2_Timer();
+        QCOMPARE(w_->lblTime->text(), QString("3 : 25 / 1 : 44"));
+        QCOMPARE(engine_.take(), QStringList({"getState", "pause"}));
+        w_->StepRelease();
+        QCOMPARE(engine_.take(), QStringList({"seek 104", "restart"}));
+        QVERIFY(w_->Timer1.isActive());
+
+        // PREV near the start stops at 0 and sends the engine there.
+        engine_.set(1, 1, 205);
+        w_->StepPress(false);
+        for (int i = 0; i < 4; ++i)
+            w_->Timer2_Timer();
+        QVERIFY(!w_->Timer2.isActive());
+        QCOMPARE(w_->lblTime->text(), QString("3 : 25 / 0 : 0"));
+        QVERIFY(engine_.take().contains("seek 0"));
+        w_->StepRelease();
+    }
+
+    void longTrackNeverWrapsNegative()
+    {
+        engine_.set(0, 0, 40000);
+        Open({"long.mp3"});
+        engine_.set(1, 0, 40000);
+        w_->picSeekBar_MouseDown(PxToTwipsX(w_->picSeekBar->width()) * 0.99);
+        QCOMPARE(w_->state.SeekSeconds, std::int16_t(32767));
+    }
+
+    void mciStepKeepsTheBarVisible()
+    {
+        Open({"a.wav"}, false, 0);
+        mci_.mode = "playing";
+        mci_.lengthMs = 10000;
+        mci_.positionMs = 0;
+        w_->StepPress(false);
+        w_->Timer2_Timer();
+        QVERIFY(w_->progressTwips() >= 15);
+        QVERIFY(mci_.take().contains("seek MediaFile to start"));
+        QVERIFY(!w_->Timer2.isActive());
+        w_->StepRelease();
+        QVERIFY(mci_.take().contains("play MediaFile")); // it was playing when the step began
+    }
+};
+
+QTEST_MAIN(PlayerTest)
+#include "player_test.moc"

@@ -261,7 +261,9 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
             return false;
         mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
         mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
-        mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0);
+        // Junk before the first frame (or between frames) is skipped up to 4 MB: far more than
+        // any real file holds, and a large file that is no MPEG audio is given up on quickly.
+        mpg123_param(mh_, MPG123_RESYNC_LIMIT, 4 << 20, 0);
         // A fixed-size seek index: libmpg123 thins it out as a long file fills it, so seeking
         // never reads more than a few frames and the memory stays bounded whatever the file.
         mpg123_param(mh_, MPG123_INDEX_SIZE, 1 << 16, 0);

@@ -170,9 +170,6 @@ TEST_F(Mci, EveryWaveEncodingOpensMeasuresPlaysAndStops)
         EXPECT_NEAR(length, c.lengthMs, c.tolerance);
         EXPECT_EQ(ask("status MediaFile mode"), "stopped");
         EXPECT_EQ(ask("status MediaFile Position"), "0");
-        // The decoder fills its buffer while the device stands (as it does between the player's
-        // open and play); the pump then never runs dry and the capture has no gaps.
-        std::this_thread::sleep_for(100ms);
         Output::instance().takeCapture();
         ASSERT_EQ(ask("play MediaFile"), "");
         EXPECT_EQ(ask("status MediaFile mode"), "playing");

@@ -324,10 +324,18 @@ public:
     std::size_t read(float* out, std::size_t frames) override
     {
         FfMedia::Shared& s = *shared_;
+        // Under the tests' manual pump nobody waits in real time: wait for the decoder rather
+        // than hand out a gap (bounded, in case the decoder is stuck on something else).
+        const bool waitForData = audio::Output::instance().manualPump();
         std::size_t n;
         {
-            std::lock_guard lock(s.m);
+            std::unique_lock lock(s.m);
             const auto ch = static_cast<std::size_t>(s.channels);
+            if (waitForData) {
+                const std::size_t want = std::min(frames * ch, s.ring.size() / 2 / ch * ch);
+                s.cv.wait_for(lock, std::chrono::seconds(1),
+                              [&] { return s.ringCount >= want || s.eof || s.quit || s.seekPending; });
+            }
             n = std::min(frames, s.ringCount / ch);
             std::size_t samples = n * ch;
             while (samples > 0) {
@@ -433,6 +441,10 @@ struct FfMedia::Impl {
                 samples -= chunk;
                 room -= chunk;
             }
+            // A reader waiting for data (under the manual pump) may go on.
+            lock.unlock();
+            s.cv.notify_all();
+            lock.lock();
         }
         return true;
     }

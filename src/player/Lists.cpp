@@ -2,6 +2,7 @@
 #include "frmMain.h"
 
 #include "engines/Vbmp3.h"
+#include "info/vsmMIDIInfo.h"
 #include "player/common/LabelButton.h"
 #include "vspl/FileListBox.h"
 
@@ -23,8 +24,8 @@ QString frmMain::DisplayTitle(const QString& name, ::TagInfo& record)
             title += QStringLiteral("  -  ") + artist;
         return title;
     }
-    if (ext == QLatin1String("mid") && midiTitle_)
-        return midiTitle_(Program().FolderPath + name);
+    if (ext == QLatin1String("mid"))
+        return MidiTitle(Program().FolderPath + name);
     return name;
 }
 

@@ -75,7 +75,6 @@ frmMain::frmMain(AppPaths paths)
     wireTransport();
     wireDialogs();
     wireLyrics();
-    setMidiTitleReader(&MidiTitle);
     Timer1.setInterval(100);
     Timer2.setInterval(250);
 }

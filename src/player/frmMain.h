@@ -113,8 +113,6 @@ public:
     void BuildMusicList();
     // The title a file is listed under in the music list; `record` is the pass's one tag record.
     QString DisplayTitle(const QString& name, ::TagInfo& record);
-    // The MIDI title reader (the file's title text, or its name when it has none).
-    void setMidiTitleReader(std::function<QString(const QString&)> reader) { midiTitle_ = std::move(reader); }
 
     // The lyrics window (frmMain_lyrics.cpp).
     // Fills the lyrics window: flag 1 for MPEG audio (title, artist and lines from the engine),
@@ -216,7 +214,6 @@ private:
     AppPaths paths_;
     double progressTwips_ = 15;
     bool unloaded_ = false;
-    std::function<QString(const QString&)> midiTitle_;
     void wireDialogs();
     QPointer<QWidget> helpWindow_;
     QPointer<QWidget> versionWindow_;

@@ -211,9 +211,11 @@ private:
         const int wantBytes = static_cast<int>(frames * devChannels * sizeof(float));
         mixBuffer_.resize(frames * devChannels);
         bool first = true;  // out still holds only silence
+        int sources = 0;
         for (auto& [id, s] : streams_) {
             if (s->paused)
                 continue;
+            ++sources;
             if (!s->converter) {
                 mixDirect(*s, out, frames, first);
                 first = false;
@@ -254,8 +256,12 @@ private:
             s->consumed += static_cast<std::int64_t>(samples / devChannels);
         }
         const std::size_t total = frames * devChannels;
-        for (std::size_t i = 0; i < total; ++i)
-            out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        // A sum of sources can leave [-1, 1]; so can one hot source, which SDL's conversion to
+        // the device's format clips by itself. The capture is what the device gets, clipped.
+        if (sources > 1 || capturing_) {
+            for (std::size_t i = 0; i < total; ++i)
+                out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        }
         if (capturing_)
             capture_.insert(capture_.end(), out, out + total);
     }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -313,14 +314,29 @@ TEST_F(Mci, MidiSeekReplaysTheProgramWithoutOldNotes)
     EXPECT_GT(rms(Output::instance().takeCapture(), 0.05, 0.45), 0.005);
 }
 
-TEST_F(Mci, WithoutASoundFontTheSequencerDoesNotOpen)
+TEST_F(Mci, WithoutAUsableSoundFontTheSequencerDoesNotOpen)
 {
-    vspl::mci::setSoundFontCandidates({"/nonexistent/none.sf2"});
-    const Reply r = send("open \"" + media("tempo.mid") + "\" Alias MediaFile");
-    vspl::mci::setSoundFontCandidates({});
+    const std::vector<std::string> installed = vspl::mci::findSoundFonts();
+    ASSERT_FALSE(installed.empty()) << "the tests need a General MIDI SoundFont (timgm6mb-soundfont)";
+    const std::string damaged = media("damaged.sf2");
+    {
+        std::ofstream f(damaged, std::ios::binary);
+        f << "RIFF\x10\0\0\0sfbkLIST\xff\xff\xff\x7f";
+    }
+    const std::string open = "open \"" + media("tempo.mid") + "\" Alias MediaFile";
+
+    vspl::mci::setSoundFontCandidates({"/nonexistent/none.sf2", damaged});
+    Reply r = send(open);
     EXPECT_EQ(r.error, VSPLMCI_ERR_SEQ_NOMIDIPRESENT);
     EXPECT_EQ(r.text, "untouched");
     EXPECT_EQ(send("status MediaFile mode").error, VSPLMCI_ERR_INVALID_DEVICE_NAME);
+
+    // A damaged SoundFont first: the next one is used.
+    vspl::mci::setSoundFontCandidates({damaged, installed.front()});
+    r = send(open);
+    vspl::mci::setSoundFontCandidates({});
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(ask("status MediaFile length"), "2000");
 }
 
 // ---- avivideo -----------------------------------------------------------------------------------

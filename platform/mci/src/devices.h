@@ -14,8 +14,8 @@ std::unique_ptr<Device> openWaveAudio(const std::string& path, int& error);
 std::unique_ptr<Device> openSequencer(const std::string& path, int& error);
 std::unique_ptr<Device> openAviVideo(const std::string& path, int& error);
 
-// The General MIDI SoundFont the sequencer uses: the first of the candidates that exists.
-std::string findSoundFont();
+// The General MIDI SoundFonts the sequencer may use, in order: the candidates that exist.
+std::vector<std::string> findSoundFonts();
 // Replaces the candidate list (tests); an empty list restores the standard places.
 void setSoundFontCandidates(std::vector<std::string> paths);
 

@@ -240,17 +240,18 @@ private:
 
 } // namespace
 
-std::string findSoundFont()
+std::vector<std::string> findSoundFonts()
 {
     std::vector<std::string> candidates;
     {
         std::lock_guard lock(g_soundFontMutex);
         candidates = g_candidates.empty() ? standardSoundFonts() : g_candidates;
     }
+    std::vector<std::string> found;
     for (const std::string& p : candidates)
         if (isRegularFile(p))
-            return p;
-    return {};
+            found.push_back(p);
+    return found;
 }
 
 void setSoundFontCandidates(std::vector<std::string> paths)
@@ -279,12 +280,12 @@ std::unique_ptr<Device> openSequencer(const std::string& path, int& error)
         error = VSPLMCI_ERR_INVALID_FILE;
         return nullptr;
     }
-    const std::string soundFont = findSoundFont();
-    if (soundFont.empty()) {
-        error = VSPLMCI_ERR_SEQ_NOMIDIPRESENT;
-        return nullptr;
+    // The first SoundFont that loads (one may be damaged).
+    std::unique_ptr<Synth> synth;
+    for (const std::string& soundFont : findSoundFonts()) {
+        if ((synth = takeSynth(soundFont)))
+            break;
     }
-    std::unique_ptr<Synth> synth = takeSynth(soundFont);
     if (!synth) {
         error = VSPLMCI_ERR_SEQ_NOMIDIPRESENT;
         return nullptr;

@@ -91,7 +91,7 @@ int Seek(const char* file, int minute)
     vbmp3_play();
     const double first = TimeSeek(minute * 60);
     // The others once the file has been open for a moment, as a listener would seek.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     std::vector<double> times;
     for (int trial = 0; trial < 9; ++trial) {
         vbmp3_seek(trial * 60 % std::max(in.totalSec, 1));  // somewhere else in between

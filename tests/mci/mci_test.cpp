@@ -1,6 +1,7 @@
 // The command strings the player sends, against each device with real media, played through the
 // audio output's manual pump (faster than real time) with the mixed output captured.
 #include "devices.h"
+#include "frame_sink.h"
 #include "vsplmci.h"
 #include "vspl/audio.h"
 
@@ -458,6 +459,33 @@ TEST_F(Mci, AviSeekShowsTheFrameAtOrBeforeTheTargetAtTheBoxSize)
     send("close MediaFile");
     EXPECT_EQ(vsplmci_unregisterFrameSink(handle), 0);
     EXPECT_EQ(vsplmci_unregisterFrameSink(handle), VSPLMCI_ERR_NO_WINDOW);
+}
+
+TEST(FrameSinkRegistry, UnregisterReturnsOnlyOnceTheSinkHasReturned)
+{
+    struct Slow {
+        std::atomic<bool> inside{false};
+        std::atomic<bool> done{false};
+    } slow;
+    auto sink = [](void* context, const std::uint8_t*, int, int, int, std::int64_t) {
+        auto* s = static_cast<Slow*>(context);
+        s->inside = true;
+        std::this_thread::sleep_for(150ms);
+        s->done = true;
+    };
+    auto& sinks = vspl::mci::FrameSinks::instance();
+    ASSERT_EQ(vsplmci_registerFrameSink(31, sink, &slow, 10, 10), 0);
+    const std::uint8_t pixel[4] = {0, 0, 0, 255};
+    std::thread worker([&] { sinks.deliver(31, pixel, 1, 1, 4, 0); });
+    while (!slow.inside)
+        std::this_thread::yield();
+    EXPECT_EQ(vsplmci_unregisterFrameSink(31), 0);
+    EXPECT_TRUE(slow.done);  // the call in flight finished before unregister returned
+    worker.join();
+    // Nothing is delivered any more.
+    slow.done = false;
+    EXPECT_FALSE(sinks.deliver(31, pixel, 1, 1, 4, 0));
+    EXPECT_FALSE(slow.done);
 }
 
 TEST_F(Mci, WindowOnANonVideoDeviceIsRefused)

@@ -34,8 +34,8 @@ constexpr std::int64_t kMaxSongUs = 24LL * 3600 * 1000000;
 // or no track could be read at all.
 bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song);
 
-// Converts ticks to microseconds for a given division and tempo list (used by parseMidi, and
-// open for tests).
+// Converts ticks to microseconds for a given division (ticks a quarter note, or SMPTE frames
+// and ticks a frame) and a list of (tick, microseconds a quarter) tempo changes.
 class TempoMap {
 public:
     TempoMap(int division, std::vector<std::pair<std::int64_t, std::uint32_t>> tempos);

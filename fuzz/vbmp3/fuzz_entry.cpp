@@ -19,6 +19,15 @@ std::string Folder()
             std::abort();
         return t;
     }();
+    static const bool cleaned = [] {
+        std::atexit([] {
+            std::remove((dir + "/input.mp3").c_str());
+            std::remove((dir + "/input.txt").c_str());
+            rmdir(dir.c_str());
+        });
+        return true;
+    }();
+    (void)cleaned;
     return dir;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <stdlib.h>
 
 using namespace vbmp3test;
 namespace fs = std::filesystem;
@@ -53,7 +54,8 @@ TEST_F(Engine, BrokenFilesEndInStateZero)
         {"Layer I with junk inside", mp1.substr(0, 5000) + Random(3000, 2) + mp1.substr(5000, 5000)},
         {"ID3v1 only", std::string("TAG") + std::string(125, '\xFF')},
     };
-    const std::string dir = fs::temp_directory_path().string();
+    std::string dir = (fs::temp_directory_path() / "vbmp3-broken-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string junkLyrics = dir + "/vbmp3-junk.txt";
     WriteAll(junkLyrics, Random(100000, 3));
     const std::string bigLine = dir + "/vbmp3-bigline.txt";
@@ -90,6 +92,5 @@ TEST_F(Engine, BrokenFilesEndInStateZero)
         vbmp3_close();
         fs::remove(path);
     }
-    fs::remove(junkLyrics);
-    fs::remove(bigLine);
+    fs::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include "support.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 using namespace vbmp3test;
 
@@ -32,7 +33,8 @@ void ExpectWindow(const Window& got, const Window& want)
 
 std::string TempFile(const std::string& name, const std::string& bytes)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "-" + name)).string();
     WriteAll(path, bytes);
     return path;
 }
@@ -85,7 +87,9 @@ TEST_F(Engine, LyricsFormatsAndEncodings)
         bytes.push_back(static_cast<char>(ch & 0xFF));
         bytes.push_back(static_cast<char>(ch >> 8));
     }
-    vbmp3_setLyricsFile(TempFile("vbmp3-utf16.lrc", bytes).c_str());
+    const std::string utf16 = TempFile("vbmp3-utf16.lrc", bytes);
+    vbmp3_setLyricsFile(utf16.c_str());
+    std::filesystem::remove(utf16);
     ExpectWindow(LinesAt(1), {"", "", "", "一", "二"});
     ExpectWindow(LinesAt(2), {"", "", "一", "二", ""});
 
@@ -93,7 +97,9 @@ TEST_F(Engine, LyricsFormatsAndEncodings)
     std::string longLine = "[00:00.00]";
     for (int i = 0; i < 300; ++i)
         longLine += "日";
-    vbmp3_setLyricsFile(TempFile("vbmp3-long.lrc", longLine).c_str());
+    const std::string longFile = TempFile("vbmp3-long.lrc", longLine);
+    vbmp3_setLyricsFile(longFile.c_str());
+    std::filesystem::remove(longFile);
     LyricsLines l{};
     vbmp3_seek(1);
     vbmp3_getLyrics(&l);

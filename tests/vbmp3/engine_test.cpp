@@ -253,31 +253,59 @@ TEST_F(Engine, LowPassRemovesToneAboveTheLimitOnly)
 
 // After a seek the first sample played is the sample at that second: the 440 Hz left channel
 // has whole cycles per second, so it must start again at phase 0.
+// After a seek the first sample played is the one playing through from the start reaches at
+// that second. Low-rate VBR is the hard case: its first frame after a seek borrows bytes from
+// several frames before it.
 TEST_F(Engine, SeeksToTheSample)
 {
+    ASSERT_EQ(Rate(), 44100);
+    // Info header believed (its index from the open's own walk over the frames), VBR with one,
+    // VBR without one (frames counted by libmpg123), and Layer II.
+    const std::pair<const char*, std::vector<int>> cases[] = {{"long.mp3", {0, 7, 20, 13, 29}},
+                                                              {"vbr.mp3", {3, 1, 2, 4}},
+                                                              {"vbr_noxing.mp3", {4, 1, 2}},
+                                                              {"tone.mp2", {2, 1, 4}}};
+    for (const auto& [file, seconds] : cases) {
+        InputInfo in{};
+        vbmp3_open(Fixture(file).c_str(), &in);
+        vbmp3_play();
+        const auto linear = Play((in.totalSec + 1) * 1000);
+        ASSERT_EQ(State(), 0) << file;
+        for (int second : seconds) {
+            SCOPED_TRACE(testing::Message() << file << " at " << second);
+            vbmp3_seek(second);
+            int32_t pos = -1;
+            EXPECT_EQ(State(&pos), 0);
+            EXPECT_EQ(pos, second);
+            vbmp3_play();
+            const auto x = Play(100);
+            vbmp3_stop();
+            double worst = 0;
+            double worstShifted = 0;
+            const std::size_t at = static_cast<std::size_t>(second) * 44100 * 2;
+            ASSERT_GE(linear.size(), at + 4004);
+            for (std::size_t i = 0; i < 4000; ++i) {
+                worst = std::max(worst, static_cast<double>(std::abs(x[i] - linear[at + i])));
+                worstShifted = std::max(worstShifted, static_cast<double>(std::abs(x[i] - linear[at + i + 4])));
+            }
+            EXPECT_LT(worst, 1e-4);
+            EXPECT_GT(worstShifted, 0.05) << "the check tells 2 samples apart";
+        }
+    }
+    // With an Info header's delay and padding, the positions are those of the encoded sound:
+    // the 440 Hz left channel of long.mp3 has whole cycles per second, so every second starts
+    // at phase 0.
     InputInfo in{};
     vbmp3_open(Fixture("long.mp3").c_str(), &in);
-    ASSERT_EQ(Rate(), 44100);
-    for (int second : {0, 7, 20, 13}) {
-        vbmp3_seek(second);
-        int32_t pos = -1;
-        EXPECT_EQ(State(&pos), 0);
-        EXPECT_EQ(pos, second);
-        vbmp3_play();
-        const auto x = Play(100);
-        vbmp3_pause();
-        double worst = 0;
-        double worstShifted = 0;
-        for (int i = 0; i < 2000; ++i) {
-            const double expect = 0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100.0);
-            const double shifted = 0.5 * std::sin(2 * std::numbers::pi * 440 * (i + 2) / 44100.0);
-            worst = std::max(worst, std::abs(x[2 * static_cast<std::size_t>(i)] - expect));
-            worstShifted = std::max(worstShifted, std::abs(x[2 * static_cast<std::size_t>(i)] - shifted));
-        }
-        EXPECT_LT(worst, 0.03) << "seek to " << second;
-        EXPECT_GT(worstShifted, 0.05) << "the check tells 2 samples apart";
-        vbmp3_stop();
+    vbmp3_seek(17);
+    vbmp3_play();
+    const auto x = Play(100);
+    double worst = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const double expect = 0.5 * std::sin(2 * std::numbers::pi * 440 * i / 44100.0);
+        worst = std::max(worst, std::abs(x[2 * static_cast<std::size_t>(i)] - expect));
     }
+    EXPECT_LT(worst, 0.03);
 }
 
 TEST_F(Engine, StateMachine)

@@ -86,6 +86,44 @@ bool ParseHeader(const unsigned char* p, Header& h)
     return true;
 }
 
+// The seek index of a stream whose Info header was believed, from a walk over its frame headers
+// (reading the file in large pieces, far quicker than libmpg123's own scan). The walk starts at
+// the frame libmpg123 took as the first audio frame and must meet exactly as many frames as the
+// header claims; anything else (junk between frames, free format, a change of stream) gives up,
+// and libmpg123 scans instead.
+bool WalkFrames(int fd, std::int64_t first, std::int64_t end, std::int64_t frames, std::int64_t step,
+                std::vector<off_t>& index)
+{
+    std::vector<unsigned char> buf(1 << 20);
+    std::int64_t bufStart = 0;
+    std::int64_t bufLength = 0;
+    Header head{};
+    std::int64_t pos = first;
+    std::int64_t count = 0;
+    while (count < frames && pos + 4 <= end) {
+        if (pos < bufStart || pos + 4 > bufStart + bufLength) {
+            bufStart = pos;
+            bufLength = ReadAt(fd, pos, buf.data(), buf.size());
+            if (bufLength < 4)
+                return false;
+        }
+        Header h;
+        if (!ParseHeader(buf.data() + (pos - bufStart), h) || h.size == 0)
+            return false;
+        if (count == 0)
+            head = h;
+        else if (h.version != head.version || h.layer != head.layer || h.rate != head.rate)
+            return false;
+        if (pos + h.size > end)
+            return false;
+        if (count % step == 0)
+            index.push_back(static_cast<off_t>(pos));
+        ++count;
+        pos += h.size;
+    }
+    return count == frames;
+}
+
 } // namespace
 
 // libmpg123 reads a frame header and a frame body at a time; through a plain descriptor that is
@@ -261,6 +299,11 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
             return false;
         mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
         mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
+        // After a seek, Layer III needs the frames whose bytes the first frame's bit reservoir
+        // reaches back into: up to 511 bytes, which at the lowest bit rates spans up to eleven
+        // frames. libmpg123's default is too few for low-rate VBR (a seek then plays a few
+        // wrong frames); twelve makes every seek give exactly what playing through gives.
+        mpg123_param(mh_, MPG123_PREFRAMES, 12, 0);
         // Junk before the first frame (or between frames) is skipped up to 4 MB: far more than
         // any real file holds, and a large file that is no MPEG audio is given up on quickly.
         mpg123_param(mh_, MPG123_RESYNC_LIMIT, 4 << 20, 0);
@@ -329,9 +372,20 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
     const std::int64_t streamBytes = info.streamEnd - info.streamStart;
     facts_.headerTrusted = info.present && info.frames > 0 && info.bytes > 0 &&
                            std::llabs(info.bytes - streamBytes) <= 1024;
-    indexed_ = !facts_.headerTrusted;
-    if (!facts_.headerTrusted)
+    indexed_ = true;
+    if (!facts_.headerTrusted) {
         mpg123_scan(mh_);
+    } else {
+        // The index, from the frame headers; failing that, the worker has libmpg123 fill it.
+        std::int64_t step = 1;
+        while (info.frames / step > (1 << 16))
+            step *= 2;
+        std::vector<off_t> index;
+        index.reserve(static_cast<std::size_t>(info.frames / step + 1));
+        const off_t first = mpg123_framepos(mh_);
+        indexed_ = first > 0 && WalkFrames(fd_, first, info.streamEnd, info.frames, step, index) &&
+                   mpg123_set_index(mh_, index.data(), static_cast<off_t>(step), index.size()) == MPG123_OK;
+    }
     const off_t length = mpg123_length(mh_);
     const off_t frames = mpg123_framelength(mh_);
     facts_.outFrames = length > 0 ? length : 0;

@@ -279,9 +279,8 @@ void Engine::work()
                 break;
             }
         }
-        // With the first block ready to play, fill the seek index of a file whose length came
-        // from its header (a few ms a minute of a long file), so that every later seek lands
-        // at once.
+        // With the first block ready to play, fill the seek index where the open could not (a
+        // header's length whose frames the open's own walk did not confirm).
         if (decoder_->indexPending())
             decoder_->buildIndex();
     }

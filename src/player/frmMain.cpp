@@ -75,6 +75,7 @@ frmMain::frmMain(AppPaths paths)
     wireTransport();
     wireDialogs();
     wireLyrics();
+    wireInfo();
     Timer1.setInterval(100);
     Timer2.setInterval(250);
 }

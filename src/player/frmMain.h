@@ -109,6 +109,11 @@ public:
     QWidget* helpWindow() const { return helpWindow_; }
     QWidget* versionWindow() const { return versionWindow_; }
 
+    // The information windows (frmMain_info.cpp). Click of lblTitle: the MPEG, MIDI or WAVE
+    // information window of the current file, modeless (an open one is only brought forward);
+    // nothing for an AVI file.
+    void lblTitle_Click();
+
     // The lists.
     void BuildMusicList();
     // The title a file is listed under in the music list; `record` is the pass's one tag record.
@@ -215,6 +220,7 @@ private:
     double progressTwips_ = 15;
     bool unloaded_ = false;
     void wireDialogs();
+    void wireInfo();
     QPointer<QWidget> helpWindow_;
     QPointer<QWidget> versionWindow_;
 };

@@ -4,6 +4,7 @@
 #include "vbmp3.h"
 #include "vspl/codec.h"
 
+#include <taglib/commentsframe.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2header.h>
@@ -214,6 +215,31 @@ void FillTagInfo(const TagText& tag, TagInfo& r)
     PutField(r.genreText, sizeof r.genreText, tag.genre);
 }
 
+namespace {
+
+// The comment of an ID3v2 tag is the one comment frame that comment() reads (the first without a
+// description, else the first); the others, in other languages or with a description, are not
+// the tag's comment and stay as they are. (TagLib's setComment drops every comment frame for an
+// empty text and writes into the first frame, which need not be the one read.)
+void SetShownComment(TagLib::ID3v2::Tag* tag, const TagLib::String& text)
+{
+    const TagLib::ID3v2::FrameList comments = tag->frameListMap()["COMM"];
+    TagLib::ID3v2::Frame* shown = comments.isEmpty() ? nullptr : comments.front();
+    for (TagLib::ID3v2::Frame* f : comments) {
+        const auto* c = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(f);
+        if (c && c->description().isEmpty()) {
+            shown = f;
+            break;
+        }
+    }
+    if (shown)
+        shown->setText(text); // an empty text keeps the frame: the next comment is not promoted
+    else if (!text.isEmpty())
+        tag->setComment(text);
+}
+
+} // namespace
+
 bool WriteTags(const std::string& path, const TagInfo& r)
 {
     struct stat st{};
@@ -272,17 +298,18 @@ bool WriteTags(const std::string& path, const TagInfo& r)
                 t->setTitle(TagLib::String(title, TagLib::String::UTF8));
                 t->setArtist(TagLib::String(artist, TagLib::String::UTF8));
                 t->setAlbum(TagLib::String(album, TagLib::String::UTF8));
-                t->setComment(TagLib::String(comment, TagLib::String::UTF8));
                 t->setYear(yearNumber);
             };
             TagLib::ID3v1::Tag* v1 = file.ID3v1Tag(true);
             apply(v1);
+            v1->setComment(TagLib::String(comment, TagLib::String::UTF8));
             const bool listed = r.genreIndex >= 0 && r.genreIndex < kGenreCount;
             v1->setGenreNumber(listed ? static_cast<unsigned>(r.genreIndex) : 255);
             int tags = TagLib::MPEG::File::ID3v1;
             if (hadV2) {
                 TagLib::ID3v2::Tag* v2 = file.ID3v2Tag();
                 apply(v2);
+                SetShownComment(v2, TagLib::String(comment, TagLib::String::UTF8));
                 v2->setGenre(TagLib::String(genre.empty() && listed ? GenreName(r.genreIndex) : genre,
                                             TagLib::String::UTF8));
                 tags |= TagLib::MPEG::File::ID3v2;

@@ -21,6 +21,7 @@ constexpr std::uint32_t kBoxColour = 0x0080FFFF;
 
 void StyleBox(QWidget* w)
 {
+    w->setFont(PlainFont());
     QPalette p = w->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         p.setColor(group, QPalette::Base, Colour(kBackColour));
@@ -77,6 +78,9 @@ TagBox::TagBox(QWidget* parent, int maxLength, bool digitsOnly)
     setValidator(new TagBoxRule(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { accepted_ = t; });
     StyleBox(this);
+    // A thin sunken edge, visible on the dark ground with or without the focus.
+    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 0px 1px; background: %2; color: %3; }")
+                      .arg(Colour(0x00808080).name(), Colour(kBackColour).name(), Colour(kBoxColour).name()));
 }
 
 void TagBox::setText(const QString& text)

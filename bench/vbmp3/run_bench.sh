@@ -58,6 +58,7 @@ printf 'libvbmp3       %7.3f s CPU  (position after the run: %s s)\n' "$eng_cpu"
 printf 'ratio (engine / ffplay)  %.3f   goal <= 0.8\n' "$(echo "$eng_cpu / $ff_cpu" | bc -l)"
 
 echo "== seek 60 minutes into two_hours.mp3 =="
-read -r median worst first < <("$bench" seek "$work/two_hours.mp3" 60)
-printf 'vbmp3_seek to the first new sample: median %s ms, worst %s ms   goal < 10 ms\n' "$median" "$worst"
-printf '  (a seek straight after vbmp3_open, while the seek index is filled: %s ms)\n' "$first"
+read -r median p90 worst first < <("$bench" seek "$work/two_hours.mp3" 60)
+printf 'vbmp3_seek to the first new sample: median %s ms, 90th percentile %s ms, worst %s ms   goal < 10 ms\n' \
+  "$median" "$p90" "$worst"
+printf '  (a seek straight after vbmp3_open: %s ms)\n' "$first"

@@ -1,7 +1,8 @@
 // Measures the MP3 engine through its C entry points.
 //   vbmp3_bench decode FILE        wall and CPU seconds to decode and mix the whole file (manual pump)
 //   vbmp3_bench play FILE SECONDS  CPU seconds used by real-time playback (device or dummy)
-//   vbmp3_bench seek FILE MINUTE   ms from vbmp3_seek to the first new sample played
+//   vbmp3_bench seek FILE MINUTE   ms from vbmp3_seek to the first new sample played (median,
+//                                  90th percentile and worst of 21; then the first seek after open)
 #include "vbmp3.h"
 #include "vspl/audio.h"
 
@@ -86,21 +87,21 @@ int Seek(const char* file, int minute)
     auto& out = vspl::audio::Output::instance();
     out.setCapture(true);
     InputInfo in{};
-    // The first seek comes straight after the open, while the seek index is still being filled.
+    // The first seek comes straight after the open.
     vbmp3_open(file, &in);
     vbmp3_play();
     const double first = TimeSeek(minute * 60);
     // The others once the file has been open for a moment, as a listener would seek.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::vector<double> times;
-    for (int trial = 0; trial < 9; ++trial) {
+    for (int trial = 0; trial < 21; ++trial) {
         vbmp3_seek(trial * 60 % std::max(in.totalSec, 1));  // somewhere else in between
         out.pump(4410);
         times.push_back(TimeSeek(minute * 60 + (trial % 3) * 7));  // three places near the minute
         out.pump(4410);
     }
     std::sort(times.begin(), times.end());
-    std::printf("%.3f %.3f %.3f\n", times[times.size() / 2], times.back(), first);
+    std::printf("%.3f %.3f %.3f %.3f\n", times[times.size() / 2], times[times.size() * 9 / 10], times.back(), first);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "Mci.h"
 
+#include "EngineLibrary.h"
 #include "player/common/vsmCommon.h"
 
 #include <QFile>
@@ -20,12 +21,7 @@ QString MciBuffer::text() const { return TrimAtNul(bytes.constData(), static_cas
 
 bool LoadMciService(const QString& appFolder)
 {
-    void* handle = nullptr;
-    const QString local = appFolder + QStringLiteral("libvsplmci.so");
-    if (QFileInfo::exists(local))
-        handle = dlopen(QFile::encodeName(local).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        handle = dlopen("libvsplmci.so", RTLD_NOW | RTLD_LOCAL);
+    void* handle = OpenEngineLibrary(appFolder, QStringLiteral("libvsplmci.so"));
     if (!handle)
         return false;
     using Raw = int (*)(const char*, char*, unsigned, void*);

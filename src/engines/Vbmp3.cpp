@@ -1,5 +1,7 @@
 #include "Vbmp3.h"
 
+#include "EngineLibrary.h"
+
 #include <QFileInfo>
 #include <dlfcn.h>
 
@@ -15,11 +17,7 @@ bool Vbmp3::load(const QString& appFolder)
 {
     if (handle_)
         return true;
-    const QString local = appFolder + QStringLiteral("libvbmp3.so");
-    if (QFileInfo::exists(local))
-        handle_ = dlopen(QFile::encodeName(local).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_)
-        handle_ = dlopen("libvbmp3.so", RTLD_NOW | RTLD_LOCAL);
+    handle_ = OpenEngineLibrary(appFolder, QStringLiteral("libvbmp3.so"));
     return handle_ != nullptr;
 }
 

@@ -20,8 +20,12 @@ AppPaths DefaultAppPaths()
     paths.appFolder = QCoreApplication::applicationDirPath();
     if (!paths.appFolder.endsWith(QLatin1Char('/')))
         paths.appFolder += QLatin1Char('/');
+    // Beside the executable in a build tree or a portable copy (the engine library beside it)
+    // that may be written; an installed copy (bin/ with lib/vspl/) keeps it in the user's
+    // configuration folder, even for a user who could write to bin/.
     const QByteArray folder = QFile::encodeName(paths.appFolder);
-    if (access(folder.constData(), W_OK) == 0) {
+    const bool portable = QFileInfo::exists(paths.appFolder + QStringLiteral("libvbmp3.so"));
+    if (portable && access(folder.constData(), W_OK) == 0) {
         paths.settingsFile = paths.appFolder + QStringLiteral("vspl.ini");
     } else {
         const QString config =

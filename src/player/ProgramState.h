@@ -43,8 +43,8 @@ struct AppPaths {
     QString appFolder;
     QString settingsFile;
 };
-// The executable's folder; vspl.ini beside it when that folder is writable, otherwise in the
-// user's configuration folder.
+// The executable's folder; vspl.ini beside it when that folder holds the engine library (a build
+// tree or a portable copy) and is writable, otherwise in the user's configuration folder.
 AppPaths DefaultAppPaths();
 
 } // namespace vspl

@@ -178,43 +178,49 @@ void frmMain::CmdBtn_Click(int index)
         ShowFolderWindow();
         if (P.FolderPath == before)
             return;
-        File1->setPath(P.FolderPath);
-        if (File1->listCount() > 0) {
-            BuildMusicList();
-            List1->setEnabled(true);
-            SelectEntry(0);
-            lblTitle->setEnabled(true);
-            lblTime->setEnabled(true);
-            const QString ext = File1->fileName(0).right(3).toLower();
-            SetSettingsImage(ext == QLatin1String("mp3") || ext == QLatin1String("mp2") ||
-                             ext == QLatin1String("mp1"));
-            CmdBtn[0]->setEnabled(true);
-            CmdBtn[1]->setEnabled(false);
-            CmdBtn[2]->setEnabled(false);
-            if (File1->listCount() > 1) {
-                CmdBtn[3]->setEnabled(true);
-                CmdBtn[4]->setEnabled(true);
-            }
-            lblPrev->setEnabled(true);
-            lblStep->setEnabled(true);
-            DrawSeekBar(true);
-        } else {
-            lblTitle->setText(QStringLiteral("Not Ready ..."));
-            lblTitle->setEnabled(false);
-            lblTime->setText(QStringLiteral(" 0 : 0  /  0 : 0"));
-            lblTime->setEnabled(false);
-            SetSettingsImage(false);
-            engine.close();
-            SendMci(QStringLiteral("close MediaFile"));
-            DisableTransport();
-            DrawSeekBar(false);
-            List1->clear();
-            List1->setEnabled(false);
-        }
+        ListFolderPath();
         break;
     }
     default:
         break;
+    }
+}
+
+void frmMain::ListFolderPath()
+{
+    Vbmp3& engine = Vbmp3::instance();
+    File1->setPath(Program().FolderPath);
+    if (File1->listCount() > 0) {
+        BuildMusicList();
+        List1->setEnabled(true);
+        SelectEntry(0);
+        lblTitle->setEnabled(true);
+        lblTime->setEnabled(true);
+        const QString ext = File1->fileName(0).right(3).toLower();
+        SetSettingsImage(ext == QLatin1String("mp3") || ext == QLatin1String("mp2") ||
+                         ext == QLatin1String("mp1"));
+        CmdBtn[0]->setEnabled(true);
+        CmdBtn[1]->setEnabled(false);
+        CmdBtn[2]->setEnabled(false);
+        if (File1->listCount() > 1) {
+            CmdBtn[3]->setEnabled(true);
+            CmdBtn[4]->setEnabled(true);
+        }
+        lblPrev->setEnabled(true);
+        lblStep->setEnabled(true);
+        DrawSeekBar(true);
+    } else {
+        lblTitle->setText(QStringLiteral("Not Ready ..."));
+        lblTitle->setEnabled(false);
+        lblTime->setText(QStringLiteral(" 0 : 0  /  0 : 0"));
+        lblTime->setEnabled(false);
+        SetSettingsImage(false);
+        engine.close();
+        SendMci(QStringLiteral("close MediaFile"));
+        DisableTransport();
+        DrawSeekBar(false);
+        List1->clear();
+        List1->setEnabled(false);
     }
 }
 

@@ -143,6 +143,10 @@ public:
     void CmdBtn_Click(int index);
     void lblOneRepeat_Click();
     void lblAllRepeat_Click();
+    // The part of FOLDER SELECT after the folder window: File1 is pointed at FolderPath, the
+    // music list built and the first entry selected (or, for a folder with no playable file,
+    // the player is shown as not ready).
+    void ListFolderPath();
 
     // Progress (Progress.cpp): one tick of Timer1.
     void Timer1_Timer();
@@ -152,6 +156,33 @@ public:
     void StepPress(bool forward);
     void StepRelease();
     void Timer2_Timer();
+
+    // The desktop's side (frmMain_desktop.cpp): a file or folder opened from a file manager or
+    // a second start, and the media controls of the desktop, which press the same labels.
+    // OpenPath: FolderPath becomes the folder of `path` and File1 lists it as after FOLDER
+    // SELECT; the entry (a folder's first) is then selected and played as by a double click.
+    // False (and nothing changes) when `path` names no file or folder.
+    bool OpenPath(const QString& path);
+    enum class PlayStatus { Stopped, Playing, Paused };
+    PlayStatus CurrentStatus() const;
+    // Each presses the label that does it, when that label is enabled; false when none could.
+    bool DesktopPlay();
+    bool DesktopPause();
+    bool DesktopStop();
+    bool DesktopNext();
+    bool DesktopPrevious();
+    bool CanPlay() const;
+    bool CanPause() const;
+    bool CanGoNext() const;
+    bool CanGoPrevious() const;
+    bool CanSeek() const;
+    // The current track: its length and the engine's position in milliseconds; a seek presses
+    // the seek bar at the point of `ms`.
+    std::int64_t TrackLengthMs() const;
+    std::int64_t TrackPositionMs();
+    bool DesktopSeek(std::int64_t ms);
+    // Shows the window in front (from the tray or minimised as well).
+    void DesktopRaise();
 
     PlayerState state;
     const AppPaths& paths() const { return paths_; }

@@ -1,0 +1,54 @@
+// The hand-over between a second start and the running player: the running one listens on a
+// local socket next to its instance lock; a second start given a file or folder connects, sends
+// the absolute path as one line and ends.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace vspl::desktop {
+
+// The socket beside the instance lock `lockPath` (".../vspl.lock" gives ".../vspl.socket").
+QString HandoverSocketPath(const QString& lockPath);
+
+// The file or folder named by the command line (the arguments after the program's name), as an
+// absolute, clean path: the first argument that is not an option, relative ones taken from
+// `currentFolder`; "--" ends the options; a file: URL gives its local path. Empty when none.
+QString PathFromArguments(const QStringList& arguments, const QString& currentFolder);
+
+// The second start's side: sends `path` to the instance listening on `socketPath`. Waits up to
+// `waitMs` for a player that holds the lock but is not yet listening. False when no one took it.
+bool HandOver(const QString& socketPath, const QString& path, int waitMs = 2000);
+
+// The running player's side.
+class HandoverServer : public QObject {
+    Q_OBJECT
+public:
+    // Longest line accepted; a longer one is dropped with its connection.
+    static constexpr qsizetype kMaxLine = 16 * 1024;
+
+    explicit HandoverServer(QObject* parent = nullptr);
+    ~HandoverServer() override;
+    // Listens on `socketPath`. The caller holds the instance lock, so a socket file already
+    // there is a crashed player's and is replaced. Only this user may connect.
+    bool listen(const QString& socketPath);
+    // Paths that arrive before a handler is set are kept (the last one wins) and handed to it
+    // when it is set.
+    void setHandler(std::function<void(const QString&)> handler);
+
+private:
+    void onConnection();
+    void readFrom(QLocalSocket* socket);
+    void deliver(const QString& path);
+
+    QLocalServer* server_;
+    std::function<void(const QString&)> handler_;
+    QString pending_;
+};
+
+} // namespace vspl::desktop

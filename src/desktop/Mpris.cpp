@@ -1,0 +1,305 @@
+#include "Mpris.h"
+
+#include "engines/Records.h"
+#include "player/ProgramState.h"
+#include "player/common/LabelButton.h"
+#include "player/frmMain.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QPointer>
+#include <QUrl>
+
+namespace vspl::desktop {
+
+namespace {
+
+constexpr int kPollMs = 250;
+constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+bool Blocked() { return QApplication::activeModalWidget() != nullptr; }
+
+} // namespace
+
+void OpenFromDesktop(frmMain& window, const QString& path)
+{
+    if (!Blocked()) {
+        window.OpenPath(path);
+        return;
+    }
+    QPointer<frmMain> target(&window);
+    QTimer::singleShot(300, &window, [target, path] {
+        if (target)
+            OpenFromDesktop(*target, path);
+    });
+}
+
+QStringList MprisService::SupportedMimeTypes()
+{
+    return {QStringLiteral("audio/mpeg"),      QStringLiteral("audio/x-mpeg"),
+            QStringLiteral("audio/mp3"),       QStringLiteral("audio/x-mp3"),
+            QStringLiteral("audio/x-mp2"),     QStringLiteral("audio/x-mp1"),
+            QStringLiteral("audio/midi"),      QStringLiteral("audio/x-midi"),
+            QStringLiteral("audio/wav"),       QStringLiteral("audio/x-wav"),
+            QStringLiteral("audio/vnd.wave"),  QStringLiteral("video/x-msvideo"),
+            QStringLiteral("video/avi"),       QStringLiteral("inode/directory")};
+}
+
+MprisService::MprisService(frmMain& window, QObject* parent)
+    : QObject(parent), window_(window), bus_(QString())
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
+}
+
+MprisService::~MprisService()
+{
+    if (registered_) {
+        bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+        bus_.unregisterService(QString::fromLatin1(kServiceName));
+    }
+}
+
+bool MprisService::registerOn(QDBusConnection bus)
+{
+    if (registered_ || !bus.isConnected())
+        return false;
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors))
+        return false;
+    if (!bus.registerService(QString::fromLatin1(kServiceName))) {
+        bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        return false;
+    }
+    bus_ = bus;
+    registered_ = true;
+    announced_ = snapshot();
+    poll_.start();
+    return true;
+}
+
+QString MprisService::playbackStatus() const
+{
+    switch (window_.CurrentStatus()) {
+    case frmMain::PlayStatus::Playing:
+        return QStringLiteral("Playing");
+    case frmMain::PlayStatus::Paused:
+        return QStringLiteral("Paused");
+    case frmMain::PlayStatus::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QString MprisService::loopStatus() const
+{
+    if (window_.state.OneRepeat)
+        return QStringLiteral("Track");
+    if (window_.state.AllRepeat)
+        return QStringLiteral("Playlist");
+    return QStringLiteral("None");
+}
+
+void MprisService::setLoopStatus(const QString& status)
+{
+    if (Blocked())
+        return;
+    // The two repeat labels, clicked as a user would to reach the mode.
+    auto& s = window_.state;
+    if (status == QLatin1String("Track") && !s.OneRepeat)
+        window_.lblOneRepeat_Click();
+    else if (status == QLatin1String("Playlist") && !s.AllRepeat)
+        window_.lblAllRepeat_Click();
+    else if (status == QLatin1String("None")) {
+        if (s.OneRepeat)
+            window_.lblOneRepeat_Click();
+        if (s.AllRepeat)
+            window_.lblAllRepeat_Click();
+    }
+    announceChanges();
+}
+
+QDBusObjectPath MprisService::trackId()
+{
+    if (window_.TrackLengthMs() == 0)
+        return QDBusObjectPath(QString::fromLatin1(kNoTrack));
+    const QString path = Program().CurrentPath;
+    if (path != trackPath_) {
+        trackPath_ = path;
+        ++trackSerial_;
+    }
+    return QDBusObjectPath(QStringLiteral("/org/vspl/track/%1").arg(trackSerial_));
+}
+
+QVariantMap MprisService::metadata()
+{
+    QVariantMap m;
+    const QDBusObjectPath id = trackId();
+    m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(id));
+    if (id.path() == QLatin1String(kNoTrack))
+        return m;
+    const auto& P = Program();
+    m.insert(QStringLiteral("mpris:length"), qlonglong(window_.TrackLengthMs() * 1000));
+    m.insert(QStringLiteral("xesam:title"), window_.lblTitle->text());
+    m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(P.CurrentPath).toString(QUrl::FullyEncoded));
+    if (P.IsMpegAudio) {
+        const QString artist = ReadText(P.TagInfo.artist).trimmed();
+        const QString album = ReadText(P.TagInfo.album).trimmed();
+        if (!artist.isEmpty())
+            m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+        if (!album.isEmpty())
+            m.insert(QStringLiteral("xesam:album"), album);
+    }
+    return m;
+}
+
+QVariantMap MprisService::snapshot()
+{
+    return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
+            {QStringLiteral("LoopStatus"), loopStatus()},
+            {QStringLiteral("Metadata"), metadata()},
+            {QStringLiteral("CanGoNext"), window_.CanGoNext()},
+            {QStringLiteral("CanGoPrevious"), window_.CanGoPrevious()},
+            {QStringLiteral("CanPlay"), window_.CanPlay()},
+            {QStringLiteral("CanPause"), window_.CanPause()},
+            {QStringLiteral("CanSeek"), window_.CanSeek()}};
+}
+
+void MprisService::announceChanges()
+{
+    if (!registered_)
+        return;
+    const QVariantMap now = snapshot();
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    announced_ = now;
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
+    bus_.send(signal);
+}
+
+// ---- org.mpris.MediaPlayer2 --------------------------------------------------------------------
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
+
+void MprisRootAdaptor::Raise() { service_->window().DesktopRaise(); }
+
+void MprisRootAdaptor::Quit()
+{
+    if (Blocked())
+        return;
+    // As the close image does, once this call has been answered.
+    QPointer<frmMain> window(&service_->window());
+    QTimer::singleShot(0, service_, [window] {
+        if (window)
+            window->close();
+    });
+}
+
+// ---- org.mpris.MediaPlayer2.Player -------------------------------------------------------------
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), service_(service)
+{
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status) { service_->setLoopStatus(status); }
+
+qlonglong MprisPlayerAdaptor::position() const { return service_->window().TrackPositionMs() * 1000; }
+bool MprisPlayerAdaptor::canGoNext() const { return service_->window().CanGoNext(); }
+bool MprisPlayerAdaptor::canGoPrevious() const { return service_->window().CanGoPrevious(); }
+bool MprisPlayerAdaptor::canPlay() const { return service_->window().CanPlay(); }
+bool MprisPlayerAdaptor::canPause() const { return service_->window().CanPause(); }
+bool MprisPlayerAdaptor::canSeek() const { return service_->window().CanSeek(); }
+
+void MprisPlayerAdaptor::Next()
+{
+    service_->window().DesktopNext();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    service_->window().DesktopPrevious();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    service_->window().DesktopPause();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    service_->window().DesktopPlay();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    frmMain& w = service_->window();
+    if (w.CurrentStatus() == frmMain::PlayStatus::Playing)
+        w.DesktopPause();
+    else
+        w.DesktopPlay();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    service_->window().DesktopStop();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::seekTo(qint64 us)
+{
+    frmMain& w = service_->window();
+    if (w.DesktopSeek(us / 1000))
+        emit Seeked(position());
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    frmMain& w = service_->window();
+    if (!w.CanSeek())
+        return;
+    const qint64 length = w.TrackLengthMs() * 1000;
+    const qint64 now = position();
+    // Past the end: on to the next track, as the end of a track would.
+    if (Offset > length - now) {
+        Next();
+        return;
+    }
+    seekTo(Offset < -now ? 0 : now + Offset);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
+{
+    frmMain& w = service_->window();
+    // A position for another track (the one a client last saw has since changed) is ignored.
+    if (TrackId != service_->trackId() || Position < 0 || Position > w.TrackLengthMs() * 1000)
+        return;
+    seekTo(Position);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& Uri)
+{
+    const QUrl url(Uri);
+    if (!url.isLocalFile())
+        return;
+    OpenFromDesktop(service_->window(), url.toLocalFile());
+    service_->announceChanges();
+}
+
+} // namespace vspl::desktop

@@ -1,0 +1,193 @@
+// The hand-over from a second start, the command line's path, and opening a file or folder in
+// the running player as FOLDER SELECT and a double click would.
+#include "common.h"
+#include "desktop/InstanceHandover.h"
+#include "player/common/LabelButton.h"
+#include "vspl/FileListBox.h"
+
+#include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace vspl;
+using namespace vspl::desktop;
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString music_;
+    std::unique_ptr<frmMain> w_;
+
+    void resetPlayer()
+    {
+        if (w_ && w_->CmdBtn[2]->isEnabled() && w_->CurrentStatus() == frmMain::PlayStatus::Paused)
+            w_->CmdBtn_Click(2);
+        if (w_ && w_->CmdBtn[1]->isEnabled())
+            w_->CmdBtn_Click(1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shell::SetMessageHandler([](shell::MessageIcon, const QString&, const QString& text) {
+            QFAIL(qPrintable("unexpected message: " + text));
+        });
+        music_ = dir_.filePath(QStringLiteral("music"));
+        QVERIFY(testing::CopySamples(music_));
+        QDir().mkpath(dir_.filePath(QStringLiteral("empty")));
+        w_ = testing::StartPlayer(dir_.filePath(QStringLiteral("empty")), dir_.filePath("vspl.ini"));
+        QVERIFY(w_);
+    }
+    void cleanupTestCase()
+    {
+        if (w_)
+            w_->close();
+        w_.reset();
+    }
+    void cleanup() { resetPlayer(); }
+
+    void pathFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("relative") << QStringList{"music/a.mp3"} << "/home/u/music/a.mp3";
+        QTest::newRow("absolute, cleaned") << QStringList{"/srv//x/../b.mid"} << "/srv/b.mid";
+        QTest::newRow("options skipped") << QStringList{"-style", "--x", "c.wav"} << "/home/u/c.wav";
+        QTest::newRow("after --, a name starting with -") << QStringList{"--", "-d.wav"} << "/home/u/-d.wav";
+        QTest::newRow("file URL") << QStringList{"file:///m/A%20B.mp3"} << "/m/A B.mp3";
+        QTest::newRow("other URL left out") << QStringList{"http://h/x.mp3", "e.avi"} << "/home/u/e.avi";
+        QTest::newRow("first path only") << QStringList{"f.mp3", "g.mp3"} << "/home/u/f.mp3";
+    }
+    void pathFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, path);
+        QCOMPARE(PathFromArguments(arguments, "/home/u"), path);
+    }
+
+    // A crashed player leaves its socket file behind; the next one takes the name over, and a
+    // path sent before the player was ready waits for it.
+    void handOverReplacesAStaleSocketAndKeepsAnEarlyPath()
+    {
+        const QString socket = HandoverSocketPath(dir_.filePath("run/vspl.lock"));
+        QCOMPARE(socket, dir_.filePath("run/vspl.socket"));
+        QDir().mkpath(dir_.filePath("run"));
+        // A crash leaves the socket file behind with no one listening.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(socket);
+        QVERIFY(name.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        QVERIFY(QFileInfo::exists(socket));
+        QVERIFY(!HandOver(socket, "/x.mp3", 200)); // nobody listens there
+
+        HandoverServer server;
+        QVERIFY(server.listen(socket));
+        QVERIFY(HandOver(socket, "/music/early one.mp3"));
+        QStringList got;
+        QTest::qWait(200);
+        server.setHandler([&got](const QString& p) { got << p; });
+        QCOMPARE(got, QStringList{"/music/early one.mp3"});
+        QVERIFY(HandOver(socket, "/music//later.mid"));
+        QTRY_COMPARE(got.size(), 2);
+        QCOMPARE(got.last(), QString("/music/later.mid"));
+    }
+
+    // What a connection may send: one absolute path on one line; anything else is dropped.
+    void handOverTakesOnlyAnAbsolutePathLine()
+    {
+        const QString socket = dir_.filePath("lines.socket");
+        HandoverServer server;
+        QVERIFY(server.listen(socket));
+        QStringList got;
+        server.setHandler([&got](const QString& p) { got << p; });
+        const auto send = [&](const QByteArray& bytes) {
+            QLocalSocket s;
+            s.connectToServer(socket);
+            QVERIFY(s.waitForConnected(2000));
+            s.write(bytes);
+            QVERIFY(s.waitForBytesWritten(2000));
+            s.disconnectFromServer();
+        };
+        send("relative/a.mp3\n");
+        send("/no/newline.mp3");
+        send(QByteArray(HandoverServer::kMaxLine + 10, 'a').prepend('/') + '\n');
+        send(QByteArray("/a\0b.mp3\n", 9));
+        send("/good.mp3\n/second.mp3\n");
+        QTRY_COMPARE(got, QStringList{"/good.mp3"});
+        QTest::qWait(200);
+        QCOMPARE(got, QStringList{"/good.mp3"});
+        QVERIFY(!HandOver(socket, "/with\nnewline.mp3", 0));
+    }
+
+    // A file opened from the desktop: its folder is listed and it plays, as after FOLDER SELECT
+    // and a double click on it.
+    void openingAFileListsItsFolderAndPlaysIt()
+    {
+        QVERIFY(w_->OpenPath(music_ + "/Vesprine Tone.mp3"));
+        QCOMPARE(Program().FolderPath, music_ + "/");
+        QCOMPARE(QDir(w_->File1->path()), QDir(music_));
+        QCOMPARE(w_->List1->count(), 4);
+        QCOMPARE(w_->List1->currentRow(), 3);
+        QCOMPARE(w_->state.CurrentFile, QString("Vesprine Tone.mp3"));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        QCOMPARE(w_->lblTitle->text(), QString("Vesprine Tone"));
+        QVERIFY(!w_->CmdBtn[0]->isEnabled() && w_->CmdBtn[1]->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w_->lblTime->text() != "0 : 6 / 0 : 0", 5000);
+
+        // Another file while this one is paused: it stops and the new one plays.
+        w_->CmdBtn_Click(2);
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PAUSE"));
+        QVERIFY(w_->OpenPath(music_ + "/Sweep.wav"));
+        QCOMPARE(w_->state.CurrentFile, QString("Sweep.wav"));
+        QCOMPARE(w_->List1->currentRow(), 0);
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        QVERIFY(w_->File1->isEnabled());
+        std::int32_t seconds = 0;
+        QCOMPARE(Vbmp3::instance().getState(seconds), 0); // the MP3 engine let go of its file
+    }
+
+    void openingAFolderPlaysItsFirstEntry()
+    {
+        QVERIFY(w_->OpenPath(music_));
+        QCOMPARE(Program().FolderPath, music_ + "/");
+        QCOMPARE(w_->state.CurrentIndex, 0);
+        QCOMPARE(w_->state.CurrentFile, QString("Sweep.wav"));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+    }
+
+    // Paths that name nothing the player plays.
+    void openingWhatThePlayerDoesNotPlay()
+    {
+        QVERIFY(!w_->OpenPath(music_ + "/missing.mp3"));
+        QVERIFY(!w_->OpenPath(QString()));
+        QCOMPARE(Program().FolderPath, music_ + "/");
+
+        // A file the list leaves out: its folder is shown, nothing starts.
+        const QString other = dir_.filePath("other");
+        QVERIFY(testing::CopySamples(other));
+        QVERIFY(w_->OpenPath(other + "/Vesprine Tone.txt"));
+        QCOMPARE(Program().FolderPath, other + "/");
+        QCOMPARE(w_->windowTitle(), QString("Vesprine MediaPlayer"));
+        QCOMPARE(w_->List1->currentRow(), 0);
+        QVERIFY(w_->CmdBtn[0]->isEnabled());
+
+        // A folder with no playable file: "Not Ready ...", every transport label off.
+        QVERIFY(w_->OpenPath(dir_.filePath("empty")));
+        QCOMPARE(w_->lblTitle->text(), QString("Not Ready ..."));
+        QVERIFY(!w_->CmdBtn[0]->isEnabled() && !w_->CmdBtn[4]->isEnabled());
+        QVERIFY(w_->CmdBtn[5]->isEnabled());
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "desktop_test.moc"

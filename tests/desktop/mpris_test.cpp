@@ -1,0 +1,260 @@
+// The player on a private session bus (the test runs under dbus-run-session), driven through
+// MPRIS by a connection of its own as the desktop's media keys and widgets drive it: the state,
+// captions and labels must be those the transport labels give.
+#include "common.h"
+#include "desktop/Mpris.h"
+#include "player/common/LabelButton.h"
+#include "player/common/vsmCommon.h"
+#include "vspl/FileListBox.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QListWidget>
+#include <QUrl>
+
+using namespace vspl;
+using namespace vspl::desktop;
+
+namespace {
+const QString kService = QStringLiteral("org.mpris.MediaPlayer2.vspl");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+constexpr qlonglong kSecond = 1000000;
+} // namespace
+
+class MprisTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString music_;
+    std::unique_ptr<frmMain> w_;
+    std::unique_ptr<MprisService> mpris_;
+    QDBusConnection client_{QString()};
+    QList<QVariantMap> changes_;
+    QList<qlonglong> seeks_;
+
+    // A call over the bus; the player answers from this same event loop, so the call is waited
+    // for with the loop running.
+    QDBusMessage call(const QString& iface, const QString& method, const QVariantList& args = {})
+    {
+        QDBusMessage msg = QDBusMessage::createMethodCall(kService, kPath, iface, method);
+        msg.setArguments(args);
+        QDBusPendingCall pending = client_.asyncCall(msg, 5000);
+        QDeadlineTimer deadline(10000);
+        while (!pending.isFinished() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pending.reply();
+    }
+    void player(const QString& method, const QVariantList& args = {})
+    {
+        const QDBusMessage reply = call(kPlayer, method, args);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    }
+    QVariant property(const QString& iface, const QString& name)
+    {
+        const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                        QStringLiteral("Get"), {iface, name});
+        const QVariant v = reply.arguments().value(0).value<QDBusVariant>().variant();
+        if (v.canConvert<QDBusArgument>())
+            return qdbus_cast<QVariantMap>(v.value<QDBusArgument>());
+        return v;
+    }
+    QString status() { return property(kPlayer, "PlaybackStatus").toString(); }
+    QVariantMap metadata() { return property(kPlayer, "Metadata").toMap(); }
+    qlonglong position() { return property(kPlayer, "Position").toLongLong(); }
+
+private slots:
+    void propertiesChanged(const QString& iface, const QVariantMap& changed, const QStringList&)
+    {
+        if (iface == kPlayer)
+            changes_ << changed;
+    }
+    void seeked(qlonglong position) { seeks_ << position; }
+
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        shell::SetMessageHandler([](shell::MessageIcon, const QString&, const QString& text) {
+            QFAIL(qPrintable("unexpected message: " + text));
+        });
+        music_ = dir_.filePath(QStringLiteral("music"));
+        QVERIFY(testing::CopySamples(music_));
+        w_ = testing::StartPlayer(music_, dir_.filePath("vspl.ini"));
+        QVERIFY(w_);
+        mpris_ = std::make_unique<MprisService>(*w_);
+        QVERIFY(mpris_->registerOn(QDBusConnection::sessionBus()));
+        client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "mpris-test-client");
+        QVERIFY(client_.isConnected());
+        QVERIFY(client_.interface()->isServiceRegistered(kService));
+        QVERIFY(client_.connect(kService, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                this, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+        QVERIFY(client_.connect(kService, kPath, kPlayer, "Seeked", this, SLOT(seeked(qlonglong))));
+    }
+    void cleanupTestCase()
+    {
+        mpris_.reset();
+        if (w_)
+            w_->close();
+        w_.reset();
+    }
+
+    // Without a bus, or with the name taken by another player, nothing is registered.
+    void noBusOrNameTakenRegistersNothing()
+    {
+        MprisService offline(*w_);
+        QVERIFY(!offline.registerOn(QDBusConnection(QString())));
+        QVERIFY(!offline.isRegistered());
+        MprisService second(*w_);
+        QVERIFY(!second.registerOn(client_));
+    }
+
+    void describesThePlayer()
+    {
+        QCOMPARE(property(kRoot, "Identity").toString(), QString("Vesprine MediaPlayer"));
+        QCOMPARE(property(kRoot, "DesktopEntry").toString(), QString("vspl"));
+        QCOMPARE(property(kRoot, "CanQuit").toBool(), true);
+        const QStringList types = property(kRoot, "SupportedMimeTypes").toStringList();
+        for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "video/x-msvideo", "inode/directory"})
+            QVERIFY2(types.contains(type), type);
+        // A folder with nothing to play: no track, nothing can start.
+        const QString empty = dir_.filePath("empty");
+        QDir().mkpath(empty);
+        player("OpenUri", {QUrl::fromLocalFile(empty).toString()});
+        QCOMPARE(w_->lblTitle->text(), QString("Not Ready ..."));
+        QCOMPARE(status(), QString("Stopped"));
+        QCOMPARE(metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
+                 QString("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+        QCOMPARE(property(kPlayer, "CanPlay").toBool(), false);
+        QCOMPARE(property(kPlayer, "CanSeek").toBool(), false);
+        player("Play");
+        QCOMPARE(status(), QString("Stopped"));
+    }
+
+    // A file opened through the bus plays, and its tag shows in the metadata.
+    void openUriPlaysAndShowsTheTrack()
+    {
+        changes_.clear();
+        // ONE REPEAT, so the six-second track cannot end under the tests that follow.
+        w_->lblOneRepeat_Click();
+        const QString file = music_ + "/Vesprine Tone.mp3";
+        player("OpenUri", {QUrl::fromLocalFile(file).toString()});
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        QCOMPARE(status(), QString("Playing"));
+        const QVariantMap m = metadata();
+        QCOMPARE(m.value("xesam:title").toString(), QString("Vesprine Tone"));
+        QCOMPARE(m.value("xesam:artist").toStringList(), QStringList{"Vesprine Ensemble"});
+        QCOMPARE(m.value("xesam:album").toString(), QString("Samples"));
+        QCOMPARE(m.value("mpris:length").toLongLong(), 6 * kSecond);
+        QCOMPARE(QUrl(m.value("xesam:url").toString()).toLocalFile(), file);
+        // Listeners hear of it without asking.
+        QTRY_VERIFY(!changes_.isEmpty());
+        QCOMPARE(changes_.last().value("PlaybackStatus").toString(), QString("Playing"));
+    }
+
+    // PAUSE, PLAY and the toggle act as the labels: paused, BACK and NEXT are off, and so are
+    // Next and Previous.
+    void pauseAndPlayAsTheLabels()
+    {
+        player("Pause");
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PAUSE"));
+        QCOMPARE(status(), QString("Paused"));
+        QCOMPARE(property(kPlayer, "CanGoNext").toBool(), false);
+        const QString paused = w_->state.CurrentFile;
+        player("Next");
+        QCOMPARE(w_->state.CurrentFile, paused);
+        player("Pause"); // already paused: the label would resume, the desktop's Pause does not
+        QCOMPARE(status(), QString("Paused"));
+        player("Play");
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        QCOMPARE(property(kPlayer, "CanGoNext").toBool(), true);
+        player("PlayPause");
+        QCOMPARE(status(), QString("Paused"));
+        player("PlayPause");
+        QCOMPARE(status(), QString("Playing"));
+    }
+
+    // A position goes through the seek bar: half the track is half the bar.
+    void setPositionAndSeekGoThroughTheSeekBar()
+    {
+        seeks_.clear();
+        const QDBusObjectPath track = metadata().value("mpris:trackid").value<QDBusObjectPath>();
+        player("SetPosition", {QVariant::fromValue(QDBusObjectPath("/org/vspl/track/other")), 3 * kSecond});
+        QVERIFY(seeks_.isEmpty());
+        player("SetPosition", {QVariant::fromValue(track), 3 * kSecond});
+        QCOMPARE(w_->lblTime->text(), QString("0 : 6 / 0 : 3"));
+        QVERIFY(qAbs(w_->progressTwips() - 0.5 * PxToTwipsX(w_->picSeekBar->width())) < 1);
+        QTRY_COMPARE(seeks_.size(), 1);
+        QVERIFY(seeks_[0] >= 3 * kSecond && seeks_[0] <= 4 * kSecond);
+        QCOMPARE(status(), QString("Playing"));
+        // Back past the start: the start.
+        player("Seek", {-10 * kSecond});
+        QVERIFY(position() < kSecond);
+        QCOMPARE(status(), QString("Playing"));
+    }
+
+    // STOP, also from a pause (PAUSE resumes, then STOP), and NEXT/BACK while stopped.
+    void stopNextAndPrevious()
+    {
+        player("Stop");
+        QCOMPARE(w_->windowTitle(), QString("Vesprine MediaPlayer"));
+        QCOMPARE(status(), QString("Stopped"));
+        QCOMPARE(w_->lblTime->text(), QString("0 : 6 / 0 : 0"));
+        QVERIFY(w_->CmdBtn[0]->isEnabled() && !w_->CmdBtn[1]->isEnabled());
+
+        player("Play");
+        player("Pause");
+        player("Stop");
+        QCOMPARE(status(), QString("Stopped"));
+        QVERIFY(w_->CmdBtn[5]->isEnabled());
+
+        // The MP3 is the last entry: NEXT wraps to the first, loaded and not started.
+        player("Next");
+        QCOMPARE(w_->state.CurrentFile, QString("Sweep.wav"));
+        QCOMPARE(w_->List1->currentRow(), 0);
+        QCOMPARE(status(), QString("Stopped"));
+        QCOMPARE(metadata().value("xesam:title").toString(), QString("Sweep.wav"));
+        QCOMPARE(metadata().value("mpris:length").toLongLong(), 2 * kSecond);
+        player("Previous");
+        QCOMPARE(w_->state.CurrentFile, QString("Vesprine Tone.mp3"));
+    }
+
+    void loopStatusIsTheRepeatLabels()
+    {
+        const auto setLoop = [this](const QString& mode) {
+            const QDBusMessage reply = call("org.freedesktop.DBus.Properties", "Set",
+                                            {kPlayer, "LoopStatus", QVariant::fromValue(QDBusVariant(mode))});
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        };
+        setLoop("Track");
+        QVERIFY(w_->state.OneRepeat && !w_->state.AllRepeat);
+        QCOMPARE(w_->lblOneRepeat->foreColour(), 0x00C0C0FFu);
+        setLoop("Playlist");
+        QVERIFY(!w_->state.OneRepeat && w_->state.AllRepeat);
+        QCOMPARE(property(kPlayer, "LoopStatus").toString(), QString("Playlist"));
+        setLoop("None");
+        QVERIFY(!w_->state.OneRepeat && !w_->state.AllRepeat);
+    }
+
+    void raiseAndQuit()
+    {
+        w_->showMinimized();
+        QTRY_VERIFY(w_->isMinimized());
+        QCOMPARE(call(kRoot, "Raise").type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY(!w_->isMinimized());
+
+        // Quit closes the window as its close image does: the settings are written.
+        const QString ini = dir_.filePath("vspl.ini");
+        QFile::remove(ini);
+        QCOMPARE(call(kRoot, "Quit").type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY(!w_->isVisible());
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("FPath=" + QFile::encodeName(music_) + "/"));
+    }
+};
+
+QTEST_MAIN(MprisTest)
+#include "mpris_test.moc"

@@ -13,7 +13,9 @@ VSPL_PACKAGES=(
   timgm6mb-soundfont fonts-liberation fonts-ipafont-gothic
   # tests, fixtures, screenshots and benchmarks
   xvfb xauth x11-apps x11-utils imagemagick ffmpeg sox lame twolame mpg123 fluidsynth
-  python3 dbus clang libclang-rt-14-dev
+  python3 dbus dbus-daemon clang libclang-rt-14-dev
+  # the Debian package (run.sh --deb)
+  dpkg-dev
 )
 
 vspl_missing_packages() {

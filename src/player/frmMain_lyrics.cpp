@@ -5,7 +5,6 @@
 
 #include "companions/frmLyrics.h"
 #include "engines/Vbmp3.h"
-#include "info/vsmMIDIInfo.h"
 #include "player/common/LabelButton.h"
 #include "player/common/vsmCommon.h"
 #include "vspl/shell.h"

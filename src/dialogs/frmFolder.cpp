@@ -17,20 +17,6 @@ constexpr int kWidth = 4890, kHeight = 6645;
 constexpr std::uint32_t kQuickColour = 0x0080FFFF;
 constexpr std::uint32_t kLineColour = 0x00FFFFC0;
 
-void StyleList(QWidget* w)
-{
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Base, Colour(kBackColour));
-        p.setColor(group, QPalette::Window, Colour(kBackColour));
-        p.setColor(group, QPalette::Button, Colour(kBackColour));
-        p.setColor(group, QPalette::Text, Colour(kQuickColour));
-        p.setColor(group, QPalette::ButtonText, Colour(kQuickColour));
-        p.setColor(group, QPalette::WindowText, Colour(kQuickColour));
-    }
-    w->setPalette(p);
-}
-
 // The folder as the system reports it: no trailing "/" except at the root.
 QString WithoutTrailingSlash(QString folder)
 {
@@ -59,10 +45,10 @@ frmFolder::frmFolder(QWidget* parent) : DialogWindow(kWidth, kHeight, parent)
 
     Drive1 = new DriveListBox(this);
     Drive1->setGeometry(TwipsRect(540, 2280, 3735, 300));
-    StyleList(Drive1);
+    StyleOnSkin(Drive1, kQuickColour);
     Dir1 = new DirListBox(this);
     Dir1->setGeometry(TwipsRect(540, 2760, 3735, 3030));
-    StyleList(Dir1);
+    StyleOnSkin(Dir1, kQuickColour);
     setTabOrder(Drive1, Dir1);
 
     CmdBtn[0] = MakeButton(this, QStringLiteral("O K"), 1920, 5940, 1095, 255, kCaptionColour, kColourAndMove);

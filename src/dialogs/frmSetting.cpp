@@ -68,13 +68,7 @@ bool DiscardedKey(const QKeyEvent* k)
 void StyleBox(QWidget* w)
 {
     w->setFont(PlainFont());
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Base, Colour(kBackColour));
-        p.setColor(group, QPalette::Window, Colour(kBackColour));
-        p.setColor(group, QPalette::Text, Colour(kBoxColour));
-    }
-    w->setPalette(p);
+    StyleOnSkin(w, kBoxColour);
 }
 
 } // namespace

@@ -22,16 +22,7 @@ constexpr std::uint32_t kBoxColour = 0x0080FFFF;
 void StyleBox(QWidget* w)
 {
     w->setFont(PlainFont());
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Base, Colour(kBackColour));
-        p.setColor(group, QPalette::Window, Colour(kBackColour));
-        p.setColor(group, QPalette::Button, Colour(kBackColour));
-        p.setColor(group, QPalette::Text, Colour(kBoxColour));
-        p.setColor(group, QPalette::ButtonText, Colour(kBoxColour));
-        p.setColor(group, QPalette::WindowText, Colour(kBoxColour));
-    }
-    w->setPalette(p);
+    StyleOnSkin(w, kBoxColour);
 }
 
 int NonDigits(const QString& text)

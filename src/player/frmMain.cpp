@@ -160,23 +160,16 @@ void frmMain::buildControls()
     Label2 = makeLabel(QStringLiteral("- FILE LIST -"), 2280, 2460, 1395, 255, kCaptionColour, kColour);
     addLine({120, 2580, 5820, 2580, 0x00FFFFC0});
 
-    const auto styleList = [](QListWidget* list) {
-        QPalette p = list->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setColor(group, QPalette::Base, Colour(kBackColour));
-            p.setColor(group, QPalette::Text, Colour(0x0080FFFF));
-        }
-        list->setPalette(p);
-        list->setFrameShape(QFrame::StyledPanel);
-    };
     File1 = new FileListBox(this);
     File1->setPattern(QStringLiteral("*.mid;*.wav;*.avi;*.mp3;*.mp2;*.mp1"));
     File1->setGeometry(TwipsRect(180, 2820, 5535, 3330));
-    styleList(File1);
+    StyleOnSkin(File1, 0x0080FFFF);
+    File1->setFrameShape(QFrame::StyledPanel);
     List1 = new QListWidget(this);
     List1->setGeometry(TwipsRect(180, 2820, 5535, 3300));
     List1->setUniformItemSizes(true);
-    styleList(List1);
+    StyleOnSkin(List1, 0x0080FFFF);
+    List1->setFrameShape(QFrame::StyledPanel);
     List1->setEnabled(false);
     List1->hide();
 }

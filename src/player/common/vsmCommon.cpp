@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,18 @@ QRect TwipsRect(int left, int top, int width, int height)
 {
     const int x = TwipsToPxX(left), y = TwipsToPxY(top);
     return QRect(x, y, TwipsToPxX(left + width) - x, TwipsToPxY(top + height) - y);
+}
+
+void StyleOnSkin(QWidget* w, std::uint32_t textColour)
+{
+    QPalette p = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            p.setColor(group, role, Colour(kBackColour));
+        for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+            p.setColor(group, role, Colour(textColour));
+    }
+    w->setPalette(p);
 }
 
 int NudgePx(int twips) { return std::max(1, TwipsToPxX(twips)); }

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+
+class QWidget;
 #include <cstdint>
 
 namespace vspl {
@@ -43,6 +45,10 @@ double PxToTwipsY(int px);
 QRect TwipsRect(int left, int top, int width, int height);
 // The pixels of a small nudge of `twips` (at least one pixel).
 int NudgePx(int twips);
+
+// Paints a box or list of the skin: the dark blue ground and `textColour` for its text, in
+// every state of the widget.
+void StyleOnSkin(QWidget* widget, std::uint32_t textColour);
 
 // Colours of the skin.
 inline constexpr std::uint32_t kBackColour = 0x00400000;

@@ -29,10 +29,8 @@ void OnFrame(void* context, const std::uint8_t* rgb32, int width, int height, in
 {
     if (!rgb32 || width <= 0 || height <= 0 || stride < width * 4)
         return;
-    auto* picture = static_cast<VideoPicture*>(context);
-    QImage frame = QImage(rgb32, width, height, stride, QImage::Format_RGB32).copy();
-    QMetaObject::invokeMethod(
-        picture, [picture, frame = std::move(frame)] { picture->showFrame(frame); }, Qt::QueuedConnection);
+    static_cast<VideoPicture*>(context)->postFrame(
+        QImage(rgb32, width, height, stride, QImage::Format_RGB32).copy());
 }
 
 QRect ScreenRect(const QWidget* w)
@@ -58,6 +56,31 @@ void VideoPicture::showFrame(const QImage& frame)
 {
     frame_ = frame;
     update();
+}
+
+void VideoPicture::postFrame(QImage frame)
+{
+    {
+        std::lock_guard lock(postedLock_);
+        posted_ = std::move(frame);
+        if (callPending_)
+            return;
+        callPending_ = true;
+    }
+    QMetaObject::invokeMethod(this, &VideoPicture::takePosted, Qt::QueuedConnection);
+}
+
+void VideoPicture::takePosted()
+{
+    QImage frame;
+    {
+        std::lock_guard lock(postedLock_);
+        frame = std::move(posted_);
+        posted_ = QImage();
+        callPending_ = false;
+    }
+    if (!frame.isNull())
+        showFrame(frame);
 }
 
 QRect VideoPicture::frameRect() const

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <mutex>
 
 namespace vspl {
 
@@ -26,6 +27,10 @@ public:
     explicit VideoPicture(QWidget* parent);
     // Takes a frame (on the GUI thread) and repaints.
     void showFrame(const QImage& frame);
+    // From any thread: keeps the frame as the next one to show and, unless a call is already on
+    // its way, asks the GUI thread to show it. Frames that arrive faster than the GUI paints
+    // replace each other instead of queueing up.
+    void postFrame(QImage frame);
     const QImage& frame() const { return frame_; }
     // Where the frame is drawn inside the box.
     QRect frameRect() const;
@@ -34,7 +39,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    void takePosted();
+
     QImage frame_;
+    std::mutex postedLock_;
+    QImage posted_;
+    bool callPending_ = false;
 };
 
 class frmAVI : public QWidget {

@@ -390,18 +390,22 @@ private slots:
         QTest::qWait(10); // the window fits itself to its frame once shown
         w->resize(200, 200);
         QVERIFY(sink_);
-        // A 40 x 20 red frame, delivered off the GUI thread as the service does.
-        std::vector<std::uint32_t> pixels(40 * 20, 0xFFFF0000u);
+        // 40 x 20 frames, red, green, then blue, delivered off the GUI thread as the service does,
+        // faster than the GUI thread takes them: the latest one is shown.
         std::thread worker([&] {
-            sink_(sinkContext_, reinterpret_cast<const std::uint8_t*>(pixels.data()), 40, 20, 40 * 4, 0);
+            for (std::uint32_t colour : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
+                std::vector<std::uint32_t> pixels(40 * 20, colour);
+                sink_(sinkContext_, reinterpret_cast<const std::uint8_t*>(pixels.data()), 40, 20, 40 * 4, 0);
+            }
         });
         worker.join();
-        QVERIFY(w->picAVI->frame().isNull()); // not painted on the worker thread
+        QVERIFY(w->picAVI->frame().isNull()); // nothing is shown from the worker thread
         QTRY_VERIFY(!w->picAVI->frame().isNull());
+        QCOMPARE(w->picAVI->frame().pixelColor(20, 10), QColor(Qt::blue));
         // Scaled to the width, keeping 2:1, centred top to bottom.
         QCOMPARE(w->picAVI->frameRect(), QRect(0, 50, 200, 100));
         const QImage shot = w->picAVI->grab().toImage();
-        QCOMPARE(shot.pixelColor(100, 100), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(100, 100), QColor(Qt::blue));
         QCOMPARE(shot.pixelColor(100, 10), QColor(0x00, 0x00, 0x40));
     }
 };

@@ -157,6 +157,7 @@ void frmAVI::place()
 {
     const QRect screen = ScreenRect(main_ ? main_.data() : this);
     const QSize extra = frameGeometry().size() - geometry().size();
+    usedFrame_ = extra;
     resize(ClientSize(Program().AviInfo, screen.size(), extra));
     picAVI->setGeometry(rect());
     const int outerWidth = width() + extra.width();
@@ -170,8 +171,21 @@ void frmAVI::showEvent(QShowEvent* e)
     if (shown_)
         return;
     shown_ = true;
-    // The frame's borders are known once the window is on screen: fit the size and place to them.
-    QTimer::singleShot(0, this, [this] { place(); });
+    // The frame's borders are known only once the window manager has framed the window, a moment
+    // after it is shown: watch for them for a second and fit the size and place to them once.
+    auto* watch = new QTimer(this);
+    watch->setInterval(50);
+    connect(watch, &QTimer::timeout, this, [this, watch, ticks = 0]() mutable {
+        if (frameGeometry().size() - geometry().size() != usedFrame_) {
+            place();
+            watch->stop();
+            watch->deleteLater();
+        } else if (++ticks >= 20) {
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start();
 }
 
 void frmAVI::resizeEvent(QResizeEvent* e)

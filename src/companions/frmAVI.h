@@ -88,6 +88,7 @@ private:
     std::intptr_t handle_;
     bool registered_ = false;
     bool shown_ = false;
+    QSize usedFrame_; // the frame's extra size the window was last fitted to
 };
 
 } // namespace vspl

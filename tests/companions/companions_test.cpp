@@ -344,10 +344,16 @@ private slots:
         QCOMPARE(sinkCalls_[0].what, QStringLiteral("register"));
         QCOMPARE(sinkCalls_[0].handle, handle);
 
-        // The picture box fills the window at every size, and the service hears of it.
+        // Once framed, the frame's outer width is the video's plus 10 pixels; the inner height is
+        // still the video's plus 4, and the window stays at the top left.
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(10);
+        QTRY_COMPARE(w->frameGeometry().width(), 330);
+        QVERIFY(w->width() < 330);
+        QCOMPARE(w->height(), 244);
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(0, 0));
+
+        // The picture box fills the window at every size, and the service hears of it.
         w->resize(500, 400);
         QCOMPARE(w->picAVI->geometry(), QRect(0, 0, 500, 400));
         QCOMPARE(sinkCalls_.last().what, QStringLiteral("size"));
@@ -387,7 +393,7 @@ private slots:
         frmAVI* w = frmAVI::Window();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(10); // the window fits itself to its frame once shown
+        QTRY_COMPARE(w->frameGeometry().width(), 210); // fitted to its frame once shown
         w->resize(200, 200);
         QVERIFY(sink_);
         // 40 x 20 frames, red, green, then blue, delivered off the GUI thread as the service does,

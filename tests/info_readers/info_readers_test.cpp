@@ -96,6 +96,9 @@ private slots:
                                       << QString::fromLocal8Bit(strerror(ENOENT));
         QTest::newRow("a folder") << QStringLiteral(VSPL_FIXTURES) << WaveInfo{}
                                   << QString::fromLocal8Bit(strerror(EISDIR));
+        // Opens, but its first bytes cannot be read (nothing is mapped at address 0).
+        QTest::newRow("opens but cannot be read") << QStringLiteral("/proc/self/mem") << WaveInfo{}
+                                                  << QString::fromLocal8Bit(strerror(EIO));
     }
     void waveHeader()
     {

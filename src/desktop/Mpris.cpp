@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QPointer>
 #include <QUrl>
+#include <cstdlib>
 
 namespace vspl::desktop {
 
@@ -172,6 +173,23 @@ void MprisService::announceChanges()
     if (!registered_)
         return;
     const QVariantMap now = snapshot();
+    // While one track plays on, the position moves with the clock; a jump of more than two
+    // seconds (the MP3 engine counts whole seconds) is a seek.
+    const bool playingOn = now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
+                           announced_.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
+                           now.value(QStringLiteral("Metadata")) == announced_.value(QStringLiteral("Metadata"));
+    if (now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing")) {
+        const qint64 position = window_.TrackPositionMs();
+        if (playingOn && lastPositionMs_ >= 0) {
+            const qint64 expected = lastPositionMs_ + lastPositionAt_.elapsed();
+            if (std::abs(position - expected) > 2000)
+                emit positionJumped(position * 1000);
+        }
+        lastPositionMs_ = position;
+        lastPositionAt_.start();
+    } else {
+        lastPositionMs_ = -1;
+    }
     QVariantMap changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         if (announced_.value(it.key()) != it.value())
@@ -210,6 +228,7 @@ void MprisRootAdaptor::Quit()
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
     : QDBusAbstractAdaptor(service), service_(service)
 {
+    connect(service, &MprisService::positionJumped, this, &MprisPlayerAdaptor::Seeked);
 }
 
 void MprisPlayerAdaptor::setLoopStatus(const QString& status) { service_->setLoopStatus(status); }
@@ -264,9 +283,11 @@ void MprisPlayerAdaptor::Stop()
 void MprisPlayerAdaptor::seekTo(qint64 us)
 {
     frmMain& w = service_->window();
-    if (w.DesktopSeek(us / 1000))
-        emit Seeked(position());
+    const bool moved = w.DesktopSeek(us / 1000);
+    service_->forgetPosition();
     service_->announceChanges();
+    if (moved)
+        emit Seeked(position());
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong Offset)

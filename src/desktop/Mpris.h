@@ -6,6 +6,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -41,8 +42,16 @@ public:
     void setLoopStatus(const QString& status);
     QVariantMap metadata();
     QDBusObjectPath trackId();
-    // Compares what clients see with the last announced state and announces the changes.
+    // Compares what clients see with the last announced state and announces the changes; a
+    // position that jumped while playing (the seek bar, STEP, PREV, BACK) is announced as Seeked.
     void announceChanges();
+
+    // After a seek of the service's own (announced by itself): the next position is the new
+    // baseline, not a jump.
+    void forgetPosition() { lastPositionMs_ = -1; }
+
+signals:
+    void positionJumped(qlonglong positionUs);
 
 private:
     QVariantMap snapshot();
@@ -54,6 +63,9 @@ private:
     QVariantMap announced_;
     QString trackPath_;
     quint64 trackSerial_ = 0;
+    // The position last seen while playing, and when.
+    qint64 lastPositionMs_ = -1;
+    QElapsedTimer lastPositionAt_;
 };
 
 class MprisRootAdaptor : public QDBusAbstractAdaptor {

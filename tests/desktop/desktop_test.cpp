@@ -2,6 +2,7 @@
 // the running player as FOLDER SELECT and a double click would.
 #include "common.h"
 #include "desktop/InstanceHandover.h"
+#include "desktop/Mpris.h"
 #include "player/common/LabelButton.h"
 #include "vspl/FileListBox.h"
 
@@ -186,6 +187,27 @@ private slots:
         QCOMPARE(w_->lblTitle->text(), QString("Not Ready ..."));
         QVERIFY(!w_->CmdBtn[0]->isEnabled() && !w_->CmdBtn[4]->isEnabled());
         QVERIFY(w_->CmdBtn[5]->isEnabled());
+    }
+
+    // While a modal window is up the player takes nothing from the desktop; a path handed over
+    // then is opened once that window is gone.
+    void aModalWindowHoldsTheDesktopBack()
+    {
+        QWidget modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        QVERIFY(QApplication::activeModalWidget());
+        const QString before = w_->state.CurrentFile;
+        QVERIFY(before != "Vesprine Theme.mid");
+        QVERIFY(!w_->OpenPath(music_ + "/Sweep.wav"));
+        QVERIFY(!w_->DesktopPlay());
+        OpenFromDesktop(*w_, music_ + "/Vesprine Theme.mid");
+        QTest::qWait(400);
+        QCOMPARE(w_->state.CurrentFile, before);
+        QCOMPARE(Program().FolderPath, dir_.filePath("empty") + "/");
+        modal.hide();
+        QTRY_COMPARE(w_->state.CurrentFile, QString("Vesprine Theme.mid"));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
     }
 };
 

@@ -193,6 +193,14 @@ private slots:
         player("Seek", {-10 * kSecond});
         QVERIFY(position() < kSecond);
         QCOMPARE(status(), QString("Playing"));
+        QTRY_COMPARE(seeks_.size(), 2);
+        QVERIFY(seeks_[1] < kSecond);
+        // A press on the seek bar itself is announced as well.
+        w_->picSeekBar_MouseDown(0.5 * PxToTwipsX(w_->picSeekBar->width()));
+        QTRY_COMPARE(seeks_.size(), 3);
+        QVERIFY(seeks_[2] >= 3 * kSecond && seeks_[2] <= 4 * kSecond);
+        QTest::qWait(600);
+        QCOMPARE(seeks_.size(), 3);
     }
 
     // STOP, also from a pause (PAUSE resumes, then STOP), and NEXT/BACK while stopped.

@@ -3,6 +3,7 @@
 #include "common.h"
 #include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
+#include "engines/EngineLibrary.h"
 #include "player/common/LabelButton.h"
 #include "vspl/FileListBox.h"
 
@@ -10,6 +11,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -50,6 +53,32 @@ private slots:
         w_.reset();
     }
     void cleanup() { resetPlayer(); }
+
+    // Where the program's files are looked for. A build tree runs as a portable copy: the
+    // settings beside the executable and the engines. (The installed layout: install_test.)
+    void buildTreeKeepsItsSettingsBesideTheProgram()
+    {
+        const AppPaths paths = DefaultAppPaths();
+        QCOMPARE(paths.appFolder, QCoreApplication::applicationDirPath() + "/");
+        QCOMPARE(paths.settingsFile, paths.appFolder + "vspl.ini");
+    }
+    void enginesAreFoundInTheInstalledLibraryFolder()
+    {
+        const QString lib = dir_.filePath("prefix/lib/vspl");
+        QDir().mkpath(lib);
+        QDir().mkpath(dir_.filePath("prefix/bin"));
+        for (const char* name : {"libvbmp3.so", "libvspl_audio.so"})
+            QVERIFY(QFile::copy(QString(VSPL_RUNTIME_DIR "/") + name, lib + "/" + name));
+        void* handle = OpenEngineLibrary(dir_.filePath("prefix/bin/"), "libvbmp3.so");
+        QVERIFY(handle);
+        link_map* map = nullptr;
+        QCOMPARE(dlinfo(handle, RTLD_DI_LINKMAP, &map), 0);
+        QCOMPARE(QString::fromLocal8Bit(map->l_name), lib + "/libvbmp3.so");
+        QVERIFY(dlsym(handle, "vbmp3_init"));
+        dlclose(handle);
+        // Neither there nor beside the program nor on the library path: nothing.
+        QVERIFY(!OpenEngineLibrary(dir_.filePath("prefix/bin/"), "libvspl_none.so"));
+    }
 
     void pathFromArguments_data()
     {

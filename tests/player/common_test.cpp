@@ -155,6 +155,36 @@ private slots:
         QCOMPARE(clicked.count(), 1);
     }
 
+    // Without a window manager to move it, the window follows the mouse itself, from its
+    // background and from a label that drags it.
+    void dragWithoutWindowManager()
+    {
+        SkinnedWindow w(SkinnedWindow::Kind::Tool, 3000, 1500);
+        auto* title = new QLabel("title", &w);
+        title->setGeometry(10, 10, 80, 20);
+        w.dragFrom(title);
+        w.move(100, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (QWidget* from : {static_cast<QWidget*>(&w), static_cast<QWidget*>(title)}) {
+            const QPoint start = w.pos();
+            QTest::mousePress(from, Qt::LeftButton, {}, QPoint(30, 15));
+            QMouseEvent move(QEvent::MouseMove, QPointF(70, 45), from->mapToGlobal(QPointF(70, 45)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(from, &move);
+            QCOMPARE(w.pos(), start + QPoint(40, 30));
+            QTest::mouseRelease(from, Qt::LeftButton, {}, QPoint(70, 45));
+        }
+        // A right-button press does not move the window.
+        const QPoint start = w.pos();
+        QTest::mousePress(&w, Qt::RightButton, {}, QPoint(30, 15));
+        QMouseEvent move(QEvent::MouseMove, QPointF(90, 90), w.mapToGlobal(QPointF(90, 90)),
+                         Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(&w, &move);
+        QTest::mouseRelease(&w, Qt::RightButton, {}, QPoint(90, 90));
+        QCOMPARE(w.pos(), start);
+    }
+
     void bordersFromFirstActivation()
     {
         SkinnedWindow w(SkinnedWindow::Kind::Tool, 3000, 1500);

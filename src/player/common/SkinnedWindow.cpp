@@ -3,6 +3,7 @@
 #include "LabelButton.h"
 #include "vsmCommon.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,14 +16,15 @@ namespace vspl {
 
 namespace {
 
-// Moves a window with the mouse when the window manager will not: follows the source widget's
-// mouse moves until the left button is released.
+// Moves a window with the mouse when the window manager will not: follows the mouse until the
+// left button is released. It watches the whole application, not the widget that took the
+// press: that widget may be in the middle of running its own event filters.
 class DragFollower : public QObject {
 public:
-    DragFollower(QWidget* window, QWidget* source, QPoint grab)
-        : QObject(source), window_(window), grabOffset_(grab - window->frameGeometry().topLeft())
+    DragFollower(QWidget* window, QPoint grab)
+        : QObject(window), window_(window), grabOffset_(grab - window->frameGeometry().topLeft())
     {
-        source->installEventFilter(this);
+        qApp->installEventFilter(this);
     }
 
 protected:
@@ -30,11 +32,12 @@ protected:
     {
         if (e->type() == QEvent::MouseMove && window_) {
             const auto* m = static_cast<QMouseEvent*>(e);
-            window_->move(m->globalPosition().toPoint() - grabOffset_);
-            return true;
-        }
-        if (e->type() == QEvent::MouseButtonRelease)
+            if (m->buttons() & Qt::LeftButton)
+                window_->move(m->globalPosition().toPoint() - grabOffset_);
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            qApp->removeEventFilter(this);
             deleteLater();
+        }
         return false;
     }
 
@@ -52,7 +55,8 @@ void BeginWindowDrag(QWidget* window, QWidget* source, Qt::MouseButton button, Q
     QWindow* handle = window->windowHandle();
     if (handle && handle->startSystemMove())
         return;
-    new DragFollower(window, source, globalPos);
+    Q_UNUSED(source);
+    new DragFollower(window, globalPos);
 }
 
 SkinnedWindow::SkinnedWindow(Kind kind, int widthTwips, int heightTwips, QWidget* parent)

@@ -3,7 +3,7 @@
 #include "player/ProgramState.h"
 #include "player/common/LabelButton.h"
 #include "player/common/vsmCommon.h"
-#include "vsmSpecialFolder.h"
+#include "vspl/shell.h"
 #include "vspl/DirListBox.h"
 #include "vspl/DriveListBox.h"
 
@@ -104,7 +104,7 @@ void frmFolder::DriveChange()
 
 void frmFolder::QuickSelect(std::int32_t specialFolder)
 {
-    QuickFolderPath = SpecialFolderPath(specialFolder);
+    QuickFolderPath = shell::SpecialFolderPath(specialFolder);
     // No such folder on this desktop: the lists stay where they are.
     if (QuickFolderPath.isEmpty())
         return;

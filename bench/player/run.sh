@@ -4,8 +4,8 @@
 #  1. Music list: BuildMusicList over 1,000 tagged MP3 files (0.2 s each, distinct ID3v2 titles
 #     and artists) with the real engine, against reading the same titles and artists with TagLib
 #     alone (FileRef without audio properties).                           goal: ratio <= 1.5
-#     Each program makes 7 passes over the folder in one process and reports the median pass;
-#     both are run twice, alternating, and the lower median of each is kept. The files are in
+#     Each program makes 15 passes over the folder in one process and reports the median pass;
+#     both are run three times, alternating, and the lowest median of each is kept. The files are in
 #     the page cache for both.
 #  2. Start-up on the 1,000-file folder, from fork() to the main window shown, against a bare Qt
 #     window plus the TagLib floor of (1).                                 goal: ratio <= 1.3
@@ -72,11 +72,11 @@ rm -f "$work/short.wav" "$work/song.wav"
 # 1. Music list.
 echo "1. music list ..."
 floor=""; player=""
-for _ in 1 2; do
-  read -r f n tagged < <("$bin/player_bench_taglib" "$work/list" 7)
+for _ in 1 2 3; do
+  read -r f n tagged < <("$bin/player_bench_taglib" "$work/list" 15)
   [ "$n" = 1000 ] && [ "$tagged" = 1000 ] || { echo "TagLib read $tagged tags of $n files" >&2; exit 1; }
   list_ini "$work/list.ini"
-  read -r p inload entries listed < <(QT_QPA_PLATFORM=offscreen "$bin/player_bench_musiclist" "$bin" "$work/list.ini" 7)
+  read -r p inload entries listed < <(QT_QPA_PLATFORM=offscreen "$bin/player_bench_musiclist" "$bin" "$work/list.ini" 15)
   [ "$entries" = 1000 ] && [ "$listed" = 1000 ] || {
     echo "the music list has $entries entries, $listed with title and artist" >&2; exit 1; }
   floor=$(awk -v a="$floor" -v b="$f" 'BEGIN { print (a == "" || b < a) ? b : a }')
@@ -98,9 +98,10 @@ start_ref=$(calc "$start_bare + $floor" 4)
 
 # 3. CPU of playback.
 echo "3. 60 s of playback (player, then ffplay) ..."
-read -r cpu_play cpu_whole position lyrics < <(QT_QPA_PLATFORM=offscreen "$bin/player_bench_play" "$bin" "$work/play.ini" 60)
-[ "$position" -ge 55 ] && [ "$lyrics" = 1 ] || {
-  echo "the player did not play the file through (position $position s, lyrics found $lyrics)" >&2; exit 1; }
+read -r cpu_play cpu_whole position lyrics < <(QT_QPA_PLATFORM=offscreen \
+  "$bin/player_bench_play" "$bin" "$work/play.ini" 60 2> "$work/play.err")
+[ "${position:-0}" -ge 55 ] && [ "${lyrics:-0}" = 1 ] || { cat "$work/play.err" >&2
+  echo "the player did not play the file through (position ${position:-?} s, lyrics found ${lyrics:-?})" >&2; exit 1; }
 /usr/bin/time -f '%U %S' -o "$work/ffplay.time" \
   ffplay -nodisp -autoexit -loglevel quiet "$work/play/song.mp3" </dev/null >/dev/null 2>&1
 ffplay_cpu=$(tail -1 "$work/ffplay.time" | awk '{ printf "%.3f", $1 + $2 }')
@@ -112,7 +113,8 @@ printf '%-44s %8.4f s %8.4f s %7s %8s  %s\n' "1 BuildMusicList, 1,000 tagged MP3
 printf '%-44s %8.4f s %8.4f s %7s %8s  %s\n' "2 start-up to the main window shown" "$start_player" "$start_ref" "$r2" "<= 1.3" "$(verdict "$r2" 1.3)"
 printf '%-44s %8.3f s %8.3f s %7s %8s  %s\n' "3 CPU over 60 s of MP3 playback" "$cpu_whole" "$ffplay_cpu" "$r3" "<= 1.0" "$(verdict "$r3" 1.0)"
 echo
-echo "1: median pass; reference: TagLib FileRef alone, title and artist. First build inside Load(): ${inload} s"
+echo "1: median pass; reference: TagLib FileRef alone, title and artist."
+echo "   Load() as a whole (engines loaded, list built, first entry loaded): ${inload} s"
 echo "2: medians of 7; player min/max ${start_player_min}/${start_player_max} s, window \"${title}\";"
 echo "   reference = bare Qt window ${start_bare} s (min/max ${start_bare_min}/${start_bare_max}) + TagLib floor ${floor} s"
 echo "3: player process user+system CPU (start-up included); from the double click on: ${cpu_play} s;"

@@ -1,5 +1,7 @@
 #include "VideoSink.h"
 
+#include "engines/Mci.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <dlfcn.h>
@@ -15,22 +17,10 @@ std::optional<FrameSinkService>& Current()
     return service;
 }
 
-void* OpenService()
-{
-    // The service is normally loaded already (by the media-control commands); otherwise the one
-    // beside the program, then the one on the library path.
-    if (void* h = dlopen("libvsplmci.so", RTLD_NOW | RTLD_NOLOAD))
-        return h;
-    const QByteArray local = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/libvsplmci.so"));
-    if (void* h = dlopen(local.constData(), RTLD_NOW | RTLD_LOCAL))
-        return h;
-    return dlopen("libvsplmci.so", RTLD_NOW | RTLD_LOCAL);
-}
-
 FrameSinkService LoadService()
 {
     FrameSinkService s;
-    void* h = OpenService();
+    void* h = MciServiceLibrary();
     if (!h)
         return s;
     using Register = int (*)(std::intptr_t, FrameSinkFn, void*, int, int);

@@ -10,37 +10,60 @@
 namespace vspl {
 
 namespace {
-MciSendFn& Service()
+
+struct Service {
+    QString appFolder;
+    bool tried = false;
+    void* library = nullptr;
+    MciSendFn send;
+};
+
+Service& TheService()
 {
-    static MciSendFn fn;
-    return fn;
+    static Service service;
+    return service;
 }
+
 } // namespace
 
 QString MciBuffer::text() const { return TrimAtNul(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
 
-bool LoadMciService(const QString& appFolder)
+void LoadMciService(const QString& appFolder)
 {
-    void* handle = OpenEngineLibrary(appFolder, QStringLiteral("libvsplmci.so"));
-    if (!handle)
-        return false;
-    using Raw = int (*)(const char*, char*, unsigned, void*);
-    auto raw = reinterpret_cast<Raw>(dlsym(handle, "mciSendString"));
-    if (!raw)
-        return false;
-    Service() = raw;
-    return true;
+    TheService().appFolder = appFolder;
 }
 
-void SetMciService(MciSendFn fn) { Service() = std::move(fn); }
+void* MciServiceLibrary()
+{
+    Service& s = TheService();
+    if (!s.tried) {
+        s.tried = true;
+        s.library = OpenEngineLibrary(s.appFolder, QStringLiteral("libvsplmci.so"));
+        using Raw = int (*)(const char*, char*, unsigned, void*);
+        if (auto raw = s.library ? reinterpret_cast<Raw>(dlsym(s.library, "mciSendString")) : nullptr;
+            raw && !s.send)
+            s.send = raw;
+    }
+    return s.library;
+}
+
+void SetMciService(MciSendFn fn) { TheService().send = std::move(fn); }
 
 void MciCommand(const QString& command, MciBuffer& answer)
 {
     if (answer.bytes.size() < 255)
         answer.bytes.resize(255, '\0');
-    if (!Service())
-        return;
-    Service()(command.toUtf8().constData(), answer.bytes.data(), 255, nullptr);
+    Service& s = TheService();
+    if (!s.send) {
+        // Nothing can be open before the service is loaded, so a close needs no service: the
+        // player starts on an MPEG folder and shuts down without loading it at all.
+        if (command.startsWith(QLatin1String("close "), Qt::CaseInsensitive))
+            return;
+        MciServiceLibrary();
+        if (!s.send)
+            return;
+    }
+    s.send(command.toUtf8().constData(), answer.bytes.data(), 255, nullptr);
 }
 
 } // namespace vspl

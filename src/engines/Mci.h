@@ -19,8 +19,12 @@ struct MciBuffer {
 // The service's entry point: command, answer buffer, its length, callback window.
 using MciSendFn = std::function<int(const char*, char*, unsigned, void*)>;
 
-// Loads the service from `appFolder` first, then by name. False when it cannot be loaded.
-bool LoadMciService(const QString& appFolder);
+// Where the service is looked for: `appFolder` first, then the installed layout, then by name.
+// It is loaded when the first command that needs it is sent (it brings the whole FFmpeg and
+// FluidSynth chain with it, too slow for start-up when the first file is MPEG audio).
+void LoadMciService(const QString& appFolder);
+// The service's library, loaded now if it was not yet; null when it cannot be loaded.
+void* MciServiceLibrary();
 // Replaces the service (tests record the commands sent).
 void SetMciService(MciSendFn fn);
 

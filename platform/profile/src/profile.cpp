@@ -151,7 +151,9 @@ bool ProfileFile::set(std::string_view section, std::string_view key, std::strin
     if (sectionLine == lines_.size()) {
         if (!lines_.empty() && !Trim(lines_.back()).empty())
             lines_.emplace_back();
-        lines_.push_back("[" + std::string(section) + "]");
+        std::string header(1, '[');
+        header.append(section).push_back(']');
+        lines_.push_back(std::move(header));
         lines_.push_back(newLine);
     } else {
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastInSection) + 1, newLine);

@@ -26,66 +26,62 @@ QPen Pen(std::uint32_t colour, qreal width = 1.5)
 
 } // namespace
 
-QPixmap CloseButton()
+// A 16 x 16 button: the dark ground and a framed square in `colour`; `sign` draws the rest.
+template <typename Sign> QPixmap FramedButton(std::uint32_t colour, Sign sign)
 {
     QPixmap pm = Blank();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Pen(kCaptionColour));
+    p.setPen(Pen(colour));
     p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(Pen(kCaptionColour, 2));
-    p.drawLine(QPointF(5, 5), QPointF(11, 11));
-    p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    sign(p);
     return pm;
+}
+
+QPixmap CloseButton()
+{
+    return FramedButton(kCaptionColour, [](QPainter& p) {
+        p.setPen(Pen(kCaptionColour, 2));
+        p.drawLine(QPointF(5, 5), QPointF(11, 11));
+        p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    });
 }
 
 QPixmap MinimiseButton()
 {
-    QPixmap pm = Blank();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Pen(kCaptionColour));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
-    p.setPen(Pen(kCaptionColour, 2));
-    p.drawLine(QPointF(5, 11), QPointF(11, 11));
-    return pm;
+    return FramedButton(kCaptionColour, [](QPainter& p) {
+        p.setPen(Pen(kCaptionColour, 2));
+        p.drawLine(QPointF(5, 11), QPointF(11, 11));
+    });
 }
 
 QPixmap OptionButton()
 {
-    QPixmap pm = Blank();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Pen(kChosenColour));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
     // A check mark: the on/off switch of the options.
-    QPainterPath check;
-    check.moveTo(4.5, 8.5);
-    check.lineTo(7, 11);
-    check.lineTo(11.5, 5);
-    p.setPen(Pen(kChosenColour, 2));
-    p.drawPath(check);
-    return pm;
+    return FramedButton(kChosenColour, [](QPainter& p) {
+        QPainterPath check;
+        check.moveTo(4.5, 8.5);
+        check.lineTo(7, 11);
+        check.lineTo(11.5, 5);
+        p.setPen(Pen(kChosenColour, 2));
+        p.drawPath(check);
+    });
 }
 
 QPixmap SettingsButton(bool enabled)
 {
-    const std::uint32_t c = enabled ? 0x00FFFFC0 : kNotChosenColour;
-    QPixmap pm = Blank();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Pen(c));
-    p.drawRect(QRectF(1.5, 1.5, 13, 13));
     // Three sliders.
-    const qreal knobs[3] = {6, 10, 7};
-    for (int i = 0; i < 3; ++i) {
-        const qreal y = 5 + i * 3;
-        p.setPen(Pen(c, 1));
-        p.drawLine(QPointF(4, y), QPointF(12, y));
-        p.setPen(Pen(c, 2.5));
-        p.drawPoint(QPointF(knobs[i], y));
-    }
-    return pm;
+    const std::uint32_t c = enabled ? 0x00FFFFC0 : kNotChosenColour;
+    return FramedButton(c, [c](QPainter& p) {
+        const qreal knobs[3] = {6, 10, 7};
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 5 + i * 3;
+            p.setPen(Pen(c, 1));
+            p.drawLine(QPointF(4, y), QPointF(12, y));
+            p.setPen(Pen(c, 2.5));
+            p.drawPoint(QPointF(knobs[i], y));
+        }
+    });
 }
 
 QPixmap IconPixmap(int size)

@@ -80,8 +80,6 @@ public:
         }
         const StreamId id = ++lastId_;
         streams_.emplace(id, std::move(stream));
-        if (!manual_)
-            openDevice();
         return id;
     }
 
@@ -102,8 +100,15 @@ public:
     void setPaused(StreamId id, bool paused) override
     {
         std::lock_guard lock(mutex_);
-        if (Stream* s = find(id))
-            s->paused = paused;
+        Stream* s = find(id);
+        if (!s)
+            return;
+        s->paused = paused;
+        // The device opens when something first plays, not when a file is opened: opening it
+        // takes tens of milliseconds, which a player starting on a loaded but stopped track
+        // should not pay at start-up.
+        if (!paused && !manual_)
+            openDevice();
     }
 
     void flush(StreamId id, std::int64_t playedFrames) override

@@ -5,6 +5,7 @@
 // Prints: <median seconds of a pass> <seconds of the build inside Load> <entries>
 //         <entries listed as "title  -  artist">
 #include "bench_common.h"
+#include "player_setup.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"
@@ -22,14 +23,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-    vspl::shell::SetMessageHandler([](vspl::shell::MessageIcon, const QString& title, const QString& text) {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-    });
-    vspl::AppPaths paths;
-    paths.appFolder = QString::fromLocal8Bit(argv[1]);
-    if (!paths.appFolder.endsWith(QLatin1Char('/')))
-        paths.appFolder += QLatin1Char('/');
-    paths.settingsFile = QString::fromLocal8Bit(argv[2]);
+    const vspl::AppPaths paths = vspl::bench::PlayerPaths(argv[1], argv[2]);
 
     vspl::frmMain window(paths);
     const double loadStart = vspl::bench::Now();

@@ -6,6 +6,7 @@
 // Prints: <CPU seconds while playing> <CPU seconds of the whole process> <furthest engine position
 //         Timer1 showed, in seconds> <1 when the lyrics file was found>
 #include "bench_common.h"
+#include "player_setup.h"
 #include "player/frmMain.h"
 #include "vspl/shell.h"
 
@@ -22,14 +23,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     const int seconds = std::max(1, std::atoi(argv[3]));
-    vspl::shell::SetMessageHandler([](vspl::shell::MessageIcon, const QString& title, const QString& text) {
-        std::fprintf(stderr, "message: %s: %s\n", qPrintable(title), qPrintable(text));
-    });
-    vspl::AppPaths paths;
-    paths.appFolder = QString::fromLocal8Bit(argv[1]);
-    if (!paths.appFolder.endsWith(QLatin1Char('/')))
-        paths.appFolder += QLatin1Char('/');
-    paths.settingsFile = QString::fromLocal8Bit(argv[2]);
+    const vspl::AppPaths paths = vspl::bench::PlayerPaths(argv[1], argv[2]);
 
     vspl::frmMain window(paths);
     if (!window.Load())

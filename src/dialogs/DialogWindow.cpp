@@ -59,12 +59,10 @@ void DialogWindow::hideEvent(QHideEvent* e)
     }
 }
 
-QFont PlainFont()
+void StyleBox(QWidget* w)
 {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPointSize(9);
-    f.setItalic(true);
-    return f;
+    w->setFont(PlainFont());
+    StyleOnSkin(w, 0x0080FFFF);
 }
 
 QFont GothicFont(double pointSize, bool italic, bool underline)

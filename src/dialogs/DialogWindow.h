@@ -3,6 +3,7 @@
 // window (a press on them does not drag the window).
 #pragma once
 
+#include "player/common/LabelButton.h"
 #include "player/common/SkinnedWindow.h"
 
 #include <QGroupBox>
@@ -36,8 +37,8 @@ private:
     bool unloaded_ = false;
 };
 
-// The skin's plain font: "Times New Roman" 9 pt italic.
-QFont PlainFont();
+// A text box or list of the dialogs: the plain font, 0x0080FFFF on the dark ground.
+void StyleBox(QWidget* w);
 // "ＭＳ Ｐゴシック" at the given size.
 QFont GothicFont(double pointSize, bool italic, bool underline);
 

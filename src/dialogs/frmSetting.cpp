@@ -21,7 +21,6 @@ namespace {
 constexpr int kWidth = 6510, kHeight = 5145;
 constexpr std::uint32_t kHeadColour = 0x00FFFF80;
 constexpr std::uint32_t kFieldColour = 0x00FFC0C0;
-constexpr std::uint32_t kBoxColour = 0x0080FFFF;
 
 // The number a buffer box holds, as its 16-bit field takes it: beyond the 16-bit range it is
 // clamped. None for an empty box or a text that is no number.
@@ -63,12 +62,6 @@ bool DiscardedKey(const QKeyEvent* k)
         if (c < u'0' || c > u'9')
             return true;
     return false;
-}
-
-void StyleBox(QWidget* w)
-{
-    w->setFont(PlainFont());
-    StyleOnSkin(w, kBoxColour);
 }
 
 } // namespace

@@ -19,12 +19,6 @@ constexpr int kWidth = 6750, kHeight = 4125;
 constexpr std::uint32_t kInfoColour = 0x00FFFF80;
 constexpr std::uint32_t kBoxColour = 0x0080FFFF;
 
-void StyleBox(QWidget* w)
-{
-    w->setFont(PlainFont());
-    StyleOnSkin(w, kBoxColour);
-}
-
 int NonDigits(const QString& text)
 {
     int n = 0;

@@ -117,11 +117,8 @@ void frmMain::buildControls()
 
     addLine({180, 480, 5760, 480, 0x0080FFFF});
 
-    QFont timeFont(QStringLiteral("Times New Roman"));
-    timeFont.setPointSize(9);
-    timeFont.setItalic(true);
     lblTime = makeLabel(QStringLiteral("0 : 0  /  0 : 0"), 120, 540, 1935, 195, kCaptionColour, kNone);
-    lblTime->setFont(timeFont);
+    lblTime->setFont(PlainFont());
 
     QFont titleFont(QStringLiteral("ＭＳ Ｐゴシック"));
     titleFont.setPointSize(9);
@@ -248,11 +245,6 @@ void frmMain::closeEvent(QCloseEvent* e)
 {
     QueryUnload();
     e->accept();
-}
-
-void frmMain::keyReleaseEvent(QKeyEvent* e)
-{
-    SkinnedWindow::keyReleaseEvent(e);
 }
 
 } // namespace vspl

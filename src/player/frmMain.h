@@ -224,7 +224,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void onActivate() override;
-    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
     void buildControls();

@@ -6,11 +6,17 @@
 
 namespace vspl {
 
-QFont CaptionFont()
+QFont PlainFont()
 {
     QFont f(QStringLiteral("Times New Roman"));
     f.setPointSize(9);
     f.setItalic(true);
+    return f;
+}
+
+QFont CaptionFont()
+{
+    QFont f = PlainFont();
     f.setUnderline(true);
     return f;
 }

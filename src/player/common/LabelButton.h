@@ -63,7 +63,8 @@ private:
     Qt::MouseButton pressButton_ = Qt::NoButton;
 };
 
-// The caption font of the skin: "Times New Roman" 9 pt italic underlined.
+// The fonts of the skin: "Times New Roman" 9 pt italic, and the captions' underlined form of it.
+QFont PlainFont();
 QFont CaptionFont();
 
 } // namespace vspl

@@ -13,10 +13,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# The libraries it links are found by dpkg-shlibdeps; what it only reads at run time is declared:
-# a General MIDI SoundFont for MIDI files and the fonts the windows are drawn with.
+# The libraries it links are found by dpkg-shlibdeps; what it only loads or reads at run time is
+# declared: SDL for the sound device, a General MIDI SoundFont for MIDI files and the fonts the
+# windows are drawn with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation, fonts-ipafont-gothic")
+  "libsdl2-2.0-0, timgm6mb-soundfont | sf2-soundfont-gm, fonts-liberation, fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pavucontrol | pavucontrol-qt | gnome-control-center | kmix")
 include(CPack)

@@ -1,11 +1,16 @@
 // The process's audio output: one SDL2 device, a mixer of pull sources, per-source format
 // conversion through SDL_AudioStream, and a manually pumped mode for tests.
 //
+// SDL is loaded when it is first needed (a converter, or the device when a source first plays),
+// not with this library: it brings some thirty libraries of its own, and a program that only
+// opens a file should not wait for them.
+//
 // Locking: one mutex guards the stream table and is held while the mixer pulls from sources, so
 // once remove() has taken the mutex and erased a stream, its read() cannot be running.
 #include "vspl/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +25,57 @@
 
 namespace vspl::audio {
 namespace {
+
+// The SDL functions the output uses, from the library loaded on first use.
+struct SdlApi {
+    decltype(&SDL_InitSubSystem) InitSubSystem;
+    decltype(&SDL_setenv) setenv;
+    decltype(&SDL_AudioInit) AudioInit;
+    decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+    decltype(&SDL_NewAudioStream) NewAudioStream;
+    decltype(&SDL_FreeAudioStream) FreeAudioStream;
+    decltype(&SDL_AudioStreamPut) AudioStreamPut;
+    decltype(&SDL_AudioStreamGet) AudioStreamGet;
+    decltype(&SDL_AudioStreamAvailable) AudioStreamAvailable;
+    decltype(&SDL_AudioStreamFlush) AudioStreamFlush;
+    decltype(&SDL_AudioStreamClear) AudioStreamClear;
+};
+
+// Null when SDL cannot be loaded: then no converter can be made and the output keeps time with
+// its own clock, as without a sound device. The library is never unloaded.
+const SdlApi* Sdl()
+{
+    static const SdlApi* api = [] {
+        void* h = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return static_cast<SdlApi*>(nullptr);
+        static SdlApi a;
+        bool complete = true;
+        const auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            complete = complete && fn != nullptr;
+        };
+        get(a.InitSubSystem, "SDL_InitSubSystem");
+        get(a.setenv, "SDL_setenv");
+        get(a.AudioInit, "SDL_AudioInit");
+        get(a.GetCurrentAudioDriver, "SDL_GetCurrentAudioDriver");
+        get(a.OpenAudioDevice, "SDL_OpenAudioDevice");
+        get(a.PauseAudioDevice, "SDL_PauseAudioDevice");
+        get(a.CloseAudioDevice, "SDL_CloseAudioDevice");
+        get(a.NewAudioStream, "SDL_NewAudioStream");
+        get(a.FreeAudioStream, "SDL_FreeAudioStream");
+        get(a.AudioStreamPut, "SDL_AudioStreamPut");
+        get(a.AudioStreamGet, "SDL_AudioStreamGet");
+        get(a.AudioStreamAvailable, "SDL_AudioStreamAvailable");
+        get(a.AudioStreamFlush, "SDL_AudioStreamFlush");
+        get(a.AudioStreamClear, "SDL_AudioStreamClear");
+        return complete ? &a : nullptr;
+    }();
+    return api;
+}
 
 // 20 ms blocks: SDL's dummy driver waits samples * 1000 / freq whole milliseconds per block, so a
 // block of exactly 20 ms keeps its pace equal to real time.
@@ -42,14 +98,14 @@ struct Stream {
     ~Stream()
     {
         if (converter)
-            SDL_FreeAudioStream(converter);
+            Sdl()->FreeAudioStream(converter);
     }
 
     std::int64_t played(int deviceRate) const
     {
         if (!converter)
             return base + pulled;
-        if (flushedAtEnd && SDL_AudioStreamAvailable(converter) == 0)
+        if (flushedAtEnd && Sdl()->AudioStreamAvailable(converter) == 0)
             return base + pulled;
         const std::int64_t sourceFrames = consumed * format.sampleRate / deviceRate;
         return base + std::min(sourceFrames, pulled);
@@ -72,7 +128,9 @@ public:
         std::lock_guard lock(mutex_);
         // A source at the device's rate is mixed directly; others go through a converter.
         if (stream->format.sampleRate != device_.sampleRate) {
-            stream->converter = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(stream->format.channels),
+            if (!Sdl())
+                return 0;
+            stream->converter = Sdl()->NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(stream->format.channels),
                                                    stream->format.sampleRate, AUDIO_F32SYS,
                                                    static_cast<Uint8>(device_.channels), device_.sampleRate);
             if (!stream->converter)
@@ -116,7 +174,7 @@ public:
         std::lock_guard lock(mutex_);
         if (Stream* s = find(id)) {
             if (s->converter)
-                SDL_AudioStreamClear(s->converter);
+                Sdl()->AudioStreamClear(s->converter);
             s->putSinceClear = false;
             s->flushedAtEnd = false;
             s->base = playedFrames;
@@ -142,7 +200,7 @@ public:
             return false;
         if (!s->putSinceClear || !s->converter)
             return true;
-        return s->flushedAtEnd && SDL_AudioStreamAvailable(s->converter) == 0;
+        return s->flushedAtEnd && Sdl()->AudioStreamAvailable(s->converter) == 0;
     }
 
     void setManualPump(bool manual) override
@@ -228,10 +286,10 @@ private:
             }
             first = false;
             // Pull until the converter holds a full block, the source runs dry, or it ends.
-            for (int guard = 0; guard < 64 && SDL_AudioStreamAvailable(s->converter) < wantBytes &&
+            for (int guard = 0; guard < 64 && Sdl()->AudioStreamAvailable(s->converter) < wantBytes &&
                                 !s->flushedAtEnd;
                  ++guard) {
-                const int missing = wantBytes - SDL_AudioStreamAvailable(s->converter);
+                const int missing = wantBytes - Sdl()->AudioStreamAvailable(s->converter);
                 const auto missingFrames = static_cast<std::size_t>(missing) / (devChannels * sizeof(float));
                 std::size_t ask = missingFrames * static_cast<std::size_t>(s->format.sampleRate) /
                                       static_cast<std::size_t>(device_.sampleRate) + 64;
@@ -241,18 +299,18 @@ private:
                 std::size_t got = s->source->read(pullBuffer_.data(), ask);
                 got = std::min(got, ask);
                 if (got > 0) {
-                    SDL_AudioStreamPut(s->converter, pullBuffer_.data(),
+                    Sdl()->AudioStreamPut(s->converter, pullBuffer_.data(),
                                        static_cast<int>(got * srcChannels * sizeof(float)));
                     s->pulled += static_cast<std::int64_t>(got);
                     s->putSinceClear = true;
                 } else if (s->source->atEnd()) {
-                    SDL_AudioStreamFlush(s->converter);
+                    Sdl()->AudioStreamFlush(s->converter);
                     s->flushedAtEnd = true;
                 } else {
                     break;  // underrun: the rest of the block is silence
                 }
             }
-            const int gotBytes = SDL_AudioStreamGet(s->converter, mixBuffer_.data(), wantBytes);
+            const int gotBytes = Sdl()->AudioStreamGet(s->converter, mixBuffer_.data(), wantBytes);
             if (gotBytes <= 0)
                 continue;
             const std::size_t samples = static_cast<std::size_t>(gotBytes) / sizeof(float);
@@ -333,7 +391,7 @@ private:
         want.callback = &OutputImpl::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        device_id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        device_id_ = Sdl()->OpenAudioDevice(nullptr, 0, &want, &have, 0);
         return device_id_ != 0;
     }
 
@@ -347,27 +405,27 @@ private:
     {
         if (device_id_ != 0 || clock_.joinable())
             return;
-        if (!audioInitialised_) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (!audioInitialised_ && Sdl()) {
+            if (Sdl()->InitSubSystem(SDL_INIT_AUDIO) == 0) {
                 audioInitialised_ = true;
             } else {
-                SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-                audioInitialised_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+                Sdl()->setenv("SDL_AUDIODRIVER", "dummy", 1);
+                audioInitialised_ = Sdl()->InitSubSystem(SDL_INIT_AUDIO) == 0;
             }
         }
         if (audioInitialised_ && !tryOpen()) {
             // Re-initialise the audio part of SDL on the dummy driver; the subsystem stays
             // initialised, so the count of SDL_InitSubSystem calls is untouched.
-            if (SDL_AudioInit("dummy") != 0 || !tryOpen())
+            if (Sdl()->AudioInit("dummy") != 0 || !tryOpen())
                 device_id_ = 0;
         }
-        const char* driver = audioInitialised_ ? SDL_GetCurrentAudioDriver() : nullptr;
+        const char* driver = audioInitialised_ ? Sdl()->GetCurrentAudioDriver() : nullptr;
         if (device_id_ != 0 && driver && std::strcmp(driver, "dummy") != 0) {
-            SDL_PauseAudioDevice(device_id_, 0);
+            Sdl()->PauseAudioDevice(device_id_, 0);
             return;
         }
         if (device_id_ != 0) {
-            SDL_CloseAudioDevice(device_id_);  // never started: no callback is running
+            Sdl()->CloseAudioDevice(device_id_);  // never started: no callback is running
             device_id_ = 0;
         }
         stopClock_ = false;
@@ -426,7 +484,7 @@ private:
         device_id_ = 0;
         // The callback takes mutex_: release it while SDL joins the audio thread.
         mutex_.unlock();
-        SDL_CloseAudioDevice(id);
+        Sdl()->CloseAudioDevice(id);
         mutex_.lock();
     }
 

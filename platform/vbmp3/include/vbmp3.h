@@ -97,6 +97,8 @@ VBMP3_EXPORT int32_t vbmp3_setDecodeOption(const DecodeOption* option);
 VBMP3_EXPORT int32_t vbmp3_setVbmp3Option(const EngineOption* option);
 VBMP3_EXPORT int32_t vbmp3_getTagInfo(TagInfo* tag);
 VBMP3_EXPORT int32_t vbmp3_getMpegInfo(MpegInfo* info);
+/* Fills every field of `tag` (blank for an untagged file); safe to call from several threads at
+ * once, each with its own record. */
 VBMP3_EXPORT int32_t vbmp3_getFileTagInfo(const char* path, TagInfo* tag);
 VBMP3_EXPORT int32_t vbmp3_setTagInfo(const char* path, const TagInfo* tag, int32_t v1, int32_t v2);
 VBMP3_EXPORT int32_t vbmp3_getGenre(TagInfo* tag);

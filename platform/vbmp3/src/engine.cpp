@@ -50,7 +50,7 @@ std::string ReadFileBytes(const std::string& path, std::int64_t limit)
 
 PcmRing::PcmRing(vspl::audio::StreamFormat format, std::size_t capacityFrames, int readWaitMs)
     : format_(format), channels_(static_cast<std::size_t>(format.channels)), capacity_(capacityFrames),
-      readWaitMs_(readWaitMs), wakeSpace_(capacityFrames / 4), buffer_(capacityFrames * channels_)
+      readWaitMs_(readWaitMs), wakeSpace_(capacityFrames / 4), buffer_(new float[capacityFrames * channels_])
 {
 }
 
@@ -70,7 +70,7 @@ std::size_t PcmRing::read(float* out, std::size_t frames)
     std::size_t done = 0;
     while (done < n) {
         const std::size_t run = std::min(n - done, capacity_ - head_);
-        std::memcpy(out + done * channels_, buffer_.data() + head_ * channels_, run * channels_ * sizeof(float));
+        std::memcpy(out + done * channels_, buffer_.get() + head_ * channels_, run * channels_ * sizeof(float));
         head_ = (head_ + run) % capacity_;
         done += run;
     }
@@ -113,7 +113,7 @@ void PcmRing::push(const float* frames, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         const std::size_t run = std::min(count - done, capacity_ - tail);
-        std::memcpy(buffer_.data() + tail * channels_, frames + done * channels_, run * channels_ * sizeof(float));
+        std::memcpy(buffer_.get() + tail * channels_, frames + done * channels_, run * channels_ * sizeof(float));
         tail = (tail + run) % capacity_;
         done += run;
     }
@@ -127,7 +127,7 @@ float* PcmRing::writeRegion(std::size_t& frames)
     const std::size_t tail = (head_ + count_) % capacity_;
     const std::size_t free = capacity_ - count_;
     frames = std::min(free, capacity_ - tail);
-    return buffer_.data() + tail * channels_;
+    return buffer_.get() + tail * channels_;
 }
 
 void PcmRing::commit(std::size_t frames)

@@ -50,7 +50,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable dataReady_;
     std::condition_variable spaceReady_;
-    std::vector<float> buffer_;
+    // Not cleared when made: only frames written are ever read, and a large ring left untouched
+    // costs no memory until the decoder fills it.
+    std::unique_ptr<float[]> buffer_;
     std::size_t head_ = 0;   // frame index of the oldest frame
     std::size_t count_ = 0;  // frames held
     bool ended_ = false;

@@ -10,12 +10,14 @@
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tstring.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,9 +71,11 @@ public:
     }
 };
 
-std::mutex& TagMutex()
+// Readers share the lock (each reads its own file: the music list reads many at once); a write
+// has it alone, so no reader sees a file half replaced by the rename.
+std::shared_mutex& TagMutex()
 {
-    static std::mutex m;
+    static std::shared_mutex m;
     return m;
 }
 
@@ -133,7 +137,7 @@ namespace {
 // is no ID3v2 tag we read, so only the last 128 bytes matter.
 class PlainFile final : public TagLib::File {
 public:
-    explicit PlainFile(const char* path) : TagLib::File(path) {}
+    explicit PlainFile(TagLib::IOStream* stream) : TagLib::File(stream) {}
     TagLib::Tag* tag() const override { return nullptr; }
     TagLib::AudioProperties* audioProperties() const override { return nullptr; }
     bool save() override { return false; }
@@ -167,11 +171,11 @@ void FillFrom(TagText& out, TagLib::ID3v2::Tag* v2, TagLib::ID3v1::Tag* v1)
 bool StartsWithId3v2(const std::string& path)
 {
     char head[3] = {};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const bool id3 = std::fread(head, 1, 3, f) == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
-    std::fclose(f);
+    const bool id3 = pread(fd, head, 3, 0) == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
+    close(fd);
     return id3;
 }
 
@@ -184,15 +188,20 @@ TagText ReadTags(const std::string& path)
     if (!RegularFile(path, &st))
         return out;
     InstallHandlers();
-    std::lock_guard lock(TagMutex());
-    if (StartsWithId3v2(path)) {
-        TagLib::MPEG::File file(path.c_str(), false);
+    std::shared_lock lock(TagMutex());
+    // One descriptor, opened for reading only: reading a tag needs no write permission.
+    TagLib::FileStream stream(path.c_str(), true);
+    if (!stream.isOpen())
+        return out;
+    if (stream.readBlock(3) == TagLib::ByteVector("ID3", 3)) {
+        stream.seek(0);
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
         FillFrom(out, file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr,
                  file.hasID3v1Tag() ? file.ID3v1Tag(false) : nullptr);
         return out;
     }
-    PlainFile file(path.c_str());
-    const long size = file.isOpen() ? file.length() : 0;
+    PlainFile file(&stream);
+    const long size = stream.length();
     if (size < 128)
         return out;
     file.seek(size - 128);
@@ -248,7 +257,7 @@ bool WriteTags(const std::string& path, const TagInfo& r)
     if (!RegularFile(path, &st) || access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
         return false;
     InstallHandlers();
-    std::lock_guard lock(TagMutex());
+    std::unique_lock lock(TagMutex());
 
     // Work on a copy in the same folder; the file itself changes only by the final rename.
     const auto slash = path.rfind('/');

@@ -1,8 +1,16 @@
 #include "vspl/FileListBox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace vspl {
 
@@ -32,18 +40,102 @@ bool FileListBox::setPath(const QString& folder)
     return true;
 }
 
+namespace {
+
+char16_t Folded(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
+    return c.toCaseFolded().unicode();
+}
+
+// A classic wildcard match, case-insensitive: "*" any run of characters, "?" any one. The
+// pattern comes already case-folded.
+bool WildcardMatch(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || pattern[p].unicode() == Folded(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+} // namespace
+
+QStringList FileListBox::ListFolder(const QString& folder, const QString& pattern)
+{
+    QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+        p = p.trimmed();
+        for (QChar& c : p)
+            c = QChar(Folded(c));
+    }
+    if (patterns.isEmpty())
+        patterns << QStringLiteral("*");
+
+    struct Entry {
+        QString key; // the name in lower case: the order of the list
+        QString name;
+    };
+    std::vector<Entry> entries;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = opendir(encoded.constData());
+    if (!dir)
+        return {};
+    const int fd = dirfd(dir);
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') // hidden files, "." and ".."
+            continue;
+        const QString name = QFile::decodeName(e->d_name);
+        if (!std::any_of(patterns.cbegin(), patterns.cend(),
+                         [&](const QString& p) { return WildcardMatch(name, p); }))
+            continue;
+        // Plain files (or links to them) that can be read; the type from the folder when it
+        // knows it, else from the file.
+        bool plain = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            plain = fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!plain || faccessat(fd, e->d_name, R_OK, 0) != 0)
+            continue;
+        entries.push_back({name.toLower(), name});
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (const int c = a.key.compare(b.key); c != 0)
+            return c < 0;
+        return a.name < b.name; // names that differ only in case: upper case first
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& e : entries)
+        names << std::move(e.name);
+    return names;
+}
+
 void FileListBox::refresh()
 {
     const QSignalBlocker block(this);
     clear();
     if (path_.isEmpty())
         return;
-    QDir dir(path_);
-    dir.setNameFilters(pattern_.isEmpty() ? QStringList{QStringLiteral("*")}
-                                          : pattern_.split(QLatin1Char(';'), Qt::SkipEmptyParts));
-    dir.setFilter(QDir::Files | QDir::Readable);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    addItems(dir.entryList());
+    addItems(ListFolder(path_, pattern_));
     setCurrentRow(-1);
 }
 

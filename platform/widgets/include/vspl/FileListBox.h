@@ -24,6 +24,10 @@ public:
     QString path() const { return path_; }
     // Lists the folder again.
     void refresh();
+    // The names the list shows for `folder` and `pattern` (";"-separated wildcards, "*" and
+    // "?"): plain readable files and links to them, hidden ones left out, in case-insensitive
+    // order. Empty when the folder cannot be read.
+    static QStringList ListFolder(const QString& folder, const QString& pattern);
 
     int listCount() const { return count(); }
     int listIndex() const { return currentRow(); }

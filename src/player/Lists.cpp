@@ -9,36 +9,87 @@
 #include <QApplication>
 #include <QListWidget>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
 namespace vspl {
 
-QString frmMain::DisplayTitle(const QString& name, ::TagInfo& record)
+namespace {
+
+bool IsMpegName(const QString& name)
 {
     const QString ext = name.right(3).toLower();
-    if (ext == QLatin1String("mp3") || ext == QLatin1String("mp2") || ext == QLatin1String("mp1")) {
-        Vbmp3::instance().getFileTagInfo(Program().FolderPath + name, record);
-        QString title = ReadText(record.title);
-        if (title.isEmpty())
-            title = name;
-        const QString artist = ReadText(record.artist);
-        if (!artist.isEmpty())
-            title += QStringLiteral("  -  ") + artist;
-        return title;
-    }
-    if (ext == QLatin1String("mid"))
-        return MidiTitle(Program().FolderPath + name);
-    return name;
+    return ext == QLatin1String("mp3") || ext == QLatin1String("mp2") || ext == QLatin1String("mp1");
 }
+
+// "title  -  artist" from a tag record; the file's name stands in for a missing title.
+QString TagTitle(const QString& name, const ::TagInfo& record)
+{
+    QString title = ReadText(record.title);
+    if (title.isEmpty())
+        title = name;
+    const QString artist = ReadText(record.artist);
+    if (!artist.isEmpty())
+        title += QStringLiteral("  -  ") + artist;
+    return title;
+}
+
+} // namespace
 
 void frmMain::BuildMusicList()
 {
     List1->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // One record for the whole pass, blank before the first entry.
-    ::TagInfo record{};
-    QStringList titles;
-    titles.reserve(File1->listCount());
-    for (int i = 0; i < File1->listCount(); ++i)
-        titles << DisplayTitle(File1->fileName(i), record);
+    const int count = File1->listCount();
+    QStringList names, titles;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << File1->fileName(i);
+    titles.resize(count);
+    std::vector<int> mpeg;
+    for (int i = 0; i < count; ++i) {
+        if (IsMpegName(names[i]))
+            mpeg.push_back(i);
+        else if (names[i].right(3).toLower() == QLatin1String("mid"))
+            titles[i] = MidiTitle(Program().FolderPath + names[i]); // replaces the shared MIDI header
+        else
+            titles[i] = names[i];
+    }
+
+    // Reading the tags is most of the work on a large folder. The engine reads each file on its
+    // own and fills the whole record every time (blank for an untagged file), so the MPEG
+    // entries are shared out between this thread and a few others, each reusing one record of
+    // its own: every title is the one a single pass with one record gives.
+    const QString folder = Program().FolderPath;
+    std::atomic<std::size_t> next{0};
+    const auto readTags = [&] {
+        ::TagInfo record{};
+        Vbmp3& engine = Vbmp3::instance();
+        for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < mpeg.size();) {
+            const QString& name = names.at(mpeg[k]);
+            engine.getFileTagInfo(folder + name, record);
+            titles[mpeg[k]] = TagTitle(name, record);
+        }
+    };
+    constexpr std::size_t kEntriesPerThread = 64;
+    const std::size_t helpers =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()) - 1, 3,
+                               mpeg.size() / kEntriesPerThread});
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(readTags);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started and this one share the work.
+    }
+    readTags();
+    for (std::thread& t : threads)
+        t.join();
+
     List1->addItems(titles);
     QApplication::restoreOverrideCursor();
 }

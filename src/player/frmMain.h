@@ -116,8 +116,6 @@ public:
 
     // The lists.
     void BuildMusicList();
-    // The title a file is listed under in the music list; `record` is the pass's one tag record.
-    QString DisplayTitle(const QString& name, ::TagInfo& record);
 
     // The lyrics window (frmMain_lyrics.cpp).
     // Fills the lyrics window: flag 1 for MPEG audio (title, artist and lines from the engine),

@@ -94,6 +94,19 @@ void Touch(const QString& path)
     QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
+// A one-track standard MIDI file with the given division and a track name.
+QByteArray MidiFile(int division, const QByteArray& name)
+{
+    QByteArray track;
+    track += QByteArray("\x00\xFF\x03", 3) + char(name.size()) + name;
+    track += QByteArray("\x00\xFF\x2F\x00", 4);
+    QByteArray file("MThd\x00\x00\x00\x06\x00\x00\x00\x01", 12);
+    file += char(division >> 8);
+    file += char(division & 0xFF);
+    file += QByteArray("MTrk\x00\x00\x00", 7) + char(track.size()) + track;
+    return file;
+}
+
 } // namespace
 
 class PlayerTest : public QObject {
@@ -224,6 +237,43 @@ private slots:
     }
 
     // ---- Lists ---------------------------------------------------------------------------------
+
+    // A folder large enough for the tags to be read on several threads: every entry keeps its
+    // own title, in the file list's order, and the MIDI header left behind is the last MIDI
+    // file's.
+    void musicListOfALargeFolder()
+    {
+        QStringList files, expected;
+        for (int i = 0; i < 400; ++i) {
+            const QString n = QString::asprintf("%03d", i);
+            switch (i % 5) {
+            case 0: files << n + " titled.mp3"; expected << "T  -  A"; break;
+            case 1: files << n + " artist.MP2"; expected << n + " artist.MP2  -  A"; break;
+            case 2: files << n + ".mp1"; expected << n + ".mp1"; break;
+            case 3: files << n + ".wav"; expected << n + ".wav"; break;
+            default: files << n + ".mid"; expected << n + ".mid"; break; // empty: no title
+            }
+        }
+        Open(files, true, -1);
+        const auto write = [this](const QString& name, const QByteArray& bytes) {
+            QFile f(music_ + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        write("004.mid", MidiFile(96, "First Song"));
+        write("399.mid", MidiFile(480, "Last Song"));
+        expected[4] = "First Song";
+        expected[399] = "Last Song";
+        w_->BuildMusicList();
+        QStringList titles;
+        for (int i = 0; i < w_->List1->count(); ++i)
+            titles << w_->List1->item(i)->text();
+        QCOMPARE(titles, expected);
+        QCOMPARE(Program().MidiInfo.division, std::int16_t(480));
+        QCOMPARE(Program().MidiInfo.title, QString("Last Song"));
+        // Every MPEG entry was read once.
+        QCOMPARE(engine_.take().filter(QRegularExpression("^getFileTagInfo ")).size(), 240);
+    }
 
     void musicListTitles()
     {

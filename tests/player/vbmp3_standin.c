@@ -4,6 +4,7 @@
  * and length it reports). It plays nothing. */
 #include "vbmp3.h"
 
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,16 +26,25 @@ static void put_text(char* field, size_t size, const char* text)
     memcpy(field, text, strlen(text) < size ? strlen(text) : size);
 }
 
+/* The music list reads tags on several threads at once. */
+static pthread_mutex_t calls_lock = PTHREAD_MUTEX_INITIALIZER;
+
 static void note(const char* fmt, const char* arg)
 {
+    pthread_mutex_lock(&calls_lock);
     size_t used = strlen(calls);
-    if (used + 300 >= sizeof calls)
-        return;
-    snprintf(calls + used, sizeof calls - used, fmt, arg ? arg : "");
+    if (used + 300 < sizeof calls)
+        snprintf(calls + used, sizeof calls - used, fmt, arg ? arg : "");
+    pthread_mutex_unlock(&calls_lock);
 }
 
 VBMP3_EXPORT const char* vbmp3_standin_calls(void) { return calls; }
-VBMP3_EXPORT void vbmp3_standin_clear(void) { calls[0] = 0; }
+VBMP3_EXPORT void vbmp3_standin_clear(void)
+{
+    pthread_mutex_lock(&calls_lock);
+    calls[0] = 0;
+    pthread_mutex_unlock(&calls_lock);
+}
 
 int32_t vbmp3_init(void)
 {

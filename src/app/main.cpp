@@ -1,5 +1,6 @@
 // Vesprine MediaPlayer: one instance, the fonts of the skin, then the main window; on the
 // desktop it also opens a file or folder it is given and answers the media controls.
+#include "StartupWarmup.h"
 #include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
 #include "player/frmMain.h"
@@ -29,14 +30,17 @@ int main(int argc, char** argv)
             vspl::desktop::HandOver(socket, path);
         return 0;
     }
+    const vspl::AppPaths paths = vspl::DefaultAppPaths();
+    vspl::StartupWarmup warmup(paths.appFolder);
     // Listening at once: a second start while this one loads waits in the queue.
     vspl::desktop::HandoverServer handover;
     handover.listen(socket);
 
     vspl::shell::InstallFontSubstitutions();
-    vspl::frmMain window(vspl::DefaultAppPaths());
+    vspl::frmMain window(paths);
     if (!window.Load())
         return 1;
+    warmup.finish();
     window.show();
     window.activateWindow();
     if (!path.isEmpty())

@@ -1,0 +1,33 @@
+#include "StartupWarmup.h"
+
+#include "engines/EngineLibrary.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <system_error>
+
+namespace vspl {
+
+StartupWarmup::StartupWarmup(const QString& appFolder)
+{
+    try {
+        thread_ = std::thread([appFolder] {
+            // The same library Load() will open, found the same way. The reference taken here is
+            // kept: the player never unloads its engine.
+            OpenEngineLibrary(appFolder, QStringLiteral("libvbmp3.so"));
+            // The font database is filled once per process, under its own lock.
+            QFontDatabase::families();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: everything is done in its place, as without this.
+    }
+}
+
+void StartupWarmup::finish()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace vspl

@@ -30,13 +30,14 @@ int main(int argc, char** argv)
             vspl::desktop::HandOver(socket, path);
         return 0;
     }
+    // The substitutions are in place before the font database is filled beside the window.
+    vspl::shell::InstallFontSubstitutions();
     const vspl::AppPaths paths = vspl::DefaultAppPaths();
     vspl::StartupWarmup warmup(paths.appFolder);
     // Listening at once: a second start while this one loads waits in the queue.
     vspl::desktop::HandoverServer handover;
     handover.listen(socket);
 
-    vspl::shell::InstallFontSubstitutions();
     vspl::frmMain window(paths);
     if (!window.Load())
         return 1;

@@ -35,6 +35,49 @@ QByteArray Noise(int size)
     return b;
 }
 
+// An ID3v2 tag with a title and an artist: version 3 with Latin-1 or UTF-16 text, or version 4
+// with UTF-8 text.
+QByteArray Id3v2(int version, const QString& title, const QString& artist)
+{
+    const auto frame = [version](const char* id, const QString& text) {
+        QByteArray body;
+        if (version == 4) {
+            body = char(3) + text.toUtf8();
+        } else if (text.toLatin1() == text.toUtf8()) {
+            body = char(0) + text.toLatin1();
+        } else {
+            body = QByteArray("\x01\xFF\xFE", 3);
+            for (QChar c : text)
+                body += char(c.unicode() & 0xFF), body += char(c.unicode() >> 8);
+        }
+        const auto n = static_cast<quint32>(body.size());
+        QByteArray f(id);
+        if (version == 4) // sizes in frames of version 4 are sync-safe
+            f += char((n >> 21) & 0x7F), f += char((n >> 14) & 0x7F), f += char((n >> 7) & 0x7F), f += char(n & 0x7F);
+        else
+            f += char(n >> 24), f += char(n >> 16), f += char(n >> 8), f += char(n);
+        return f + QByteArray(2, '\0') + body;
+    };
+    const QByteArray frames = frame("TIT2", title) + frame("TPE1", artist) + QByteArray(64, '\0');
+    const auto n = static_cast<quint32>(frames.size());
+    QByteArray tag("ID3");
+    tag += char(version), tag += char(0), tag += char(0);
+    tag += char((n >> 21) & 0x7F), tag += char((n >> 14) & 0x7F), tag += char((n >> 7) & 0x7F), tag += char(n & 0x7F);
+    return tag + frames;
+}
+
+// The audio of an MP3 file: without its ID3v2 tag and its ID3v1 tag.
+QByteArray AudioOf(QByteArray file)
+{
+    if (file.size() >= 128 && file.mid(file.size() - 128, 3) == "TAG")
+        file.chop(128);
+    if (file.size() < 10 || !file.startsWith("ID3"))
+        return file;
+    const auto b = [&](int i) { return static_cast<quint32>(static_cast<unsigned char>(file[i])); };
+    const quint32 size = (b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9);
+    return file.mid(10 + static_cast<int>(size));
+}
+
 } // namespace
 
 class PlaybackTest : public QObject {
@@ -240,6 +283,36 @@ private slots:
             QCOMPARE(w_->lblTime->text().left(5), QString("0 : 1"));
             w_->CmdBtn_Click(1);
         }
+    }
+
+    // A folder large enough for the tags to be read on several threads at once, through the real
+    // engine: each entry shows its own tag, an untagged file its name (not the tag of the entry
+    // before it).
+    void musicListOfManyTaggedFiles()
+    {
+        QFile fixture(VSPL_FIXTURES_DIR "/tone-1s.mp3");
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray audio = AudioOf(fixture.readAll());
+        const QString folder = dir_.filePath("tagged") + "/";
+        QDir().mkpath(folder);
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("%1.mp3").arg(i, 3, 10, QChar('0'));
+            const QString title = QStringLiteral("Song %1").arg(i);
+            const QString artist = i % 3 == 1 ? QStringLiteral("Ärtist %1 ♪").arg(i) : QStringLiteral("Artist %1").arg(i);
+            if (i % 4 == 3) {
+                WriteBytes(folder + name, audio);
+                expected << name;
+            } else {
+                WriteBytes(folder + name, Id3v2(i % 2 ? 3 : 4, title, artist) + audio);
+                expected << title + "  -  " + artist;
+            }
+        }
+        Open(folder, true, -1);
+        QStringList titles;
+        for (int i = 0; i < w_->List1->count(); ++i)
+            titles << w_->List1->item(i)->text();
+        QCOMPARE(titles, expected);
     }
 
     // Ten thousand files list and start without trouble.

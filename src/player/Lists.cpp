@@ -64,6 +64,7 @@ void frmMain::BuildMusicList()
     // entries are shared out between this thread and a few others, each reusing one record of
     // its own: every title is the one a single pass with one record gives.
     const QString folder = Program().FolderPath;
+    QString* const out = titles.data(); // detached here, once: the threads write distinct entries
     std::atomic<std::size_t> next{0};
     const auto readTags = [&] {
         ::TagInfo record{};
@@ -71,7 +72,7 @@ void frmMain::BuildMusicList()
         for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < mpeg.size();) {
             const QString& name = names.at(mpeg[k]);
             engine.getFileTagInfo(folder + name, record);
-            titles[mpeg[k]] = TagTitle(name, record);
+            out[mpeg[k]] = TagTitle(name, record);
         }
     };
     constexpr std::size_t kEntriesPerThread = 64;

@@ -1,5 +1,6 @@
 #include "tags.h"
 
+#include "id3v2read.h"
 #include "text.h"
 #include "vbmp3.h"
 #include "vspl/codec.h"
@@ -13,9 +14,11 @@
 #include <taglib/tfilestream.h>
 #include <taglib/tstring.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <sys/stat.h>
@@ -43,11 +46,7 @@ std::string Trimmed(std::string s)
 // when they are not UTF-8 and not plain ASCII, as a Windows machine of that locale read them.
 std::string LegacyBytes(const TagLib::ByteVector& data)
 {
-    std::string bytes(data.data(), data.size());
-    const auto nul = bytes.find('\0');
-    if (nul != std::string::npos)
-        bytes.resize(nul);
-    return vspl::codec::ToSystemText(bytes);
+    return LegacyText(std::string_view(data.data(), data.size()));
 }
 
 class Id3v1Text final : public TagLib::ID3v1::StringHandler {
@@ -181,7 +180,180 @@ bool StartsWithId3v2(const std::string& path)
 
 } // namespace
 
+namespace {
+
+// A file's bytes as the tag reader asks for them: what the first read brought, else a new read
+// at the place asked (past a picture frame, say). Offsets are counted from `base`.
+class FileBytes final : public Id3v2Source {
+public:
+    FileBytes(int fd, std::size_t base, std::size_t size, const char* first, std::size_t firstLength)
+        : fd_(fd), base_(base), size_(size), first_(first), firstLength_(firstLength)
+    {
+    }
+    std::size_t size() const override { return size_; }
+    std::string_view get(std::size_t offset, std::size_t length) override
+    {
+        if (offset >= size_)
+            return {};
+        length = std::min(length, size_ - offset);
+        const std::size_t at = base_ + offset;
+        if (at + length <= firstLength_)
+            return std::string_view(first_ + at, length);
+        if (at >= start_ && at + length <= start_ + held_)
+            return std::string_view(buffer_.get() + (at - start_), length);
+        const std::size_t want = std::min(std::max(length, kPiece), size_ - offset);
+        if (want > capacity_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(want);
+            capacity_ = want;
+        }
+        start_ = at;
+        held_ = ReadAt(fd_, buffer_.get(), want, at);
+        return std::string_view(buffer_.get(), std::min(length, held_));
+    }
+
+    static std::size_t ReadAt(int fd, char* to, std::size_t length, std::size_t at)
+    {
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = pread(fd, to + done, length - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    static constexpr std::size_t kPiece = 16384;
+
+private:
+    int fd_;
+    std::size_t base_, size_;
+    const char* first_;
+    std::size_t firstLength_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0, start_ = 0, held_ = 0;
+};
+
+// TagLib's ID3v1::Tag with our string handler: title, artist, album, year through the handler;
+// the comment too when it is 28 bytes (a track number follows), but a 30-byte comment is taken
+// as Latin-1 as TagLib does.
+struct Id3v1Fields {
+    std::string title, artist, album, comment, genre;
+    unsigned year = 0;
+};
+
+std::string Handled(std::string_view bytes)
+{
+    std::string s = Trimmed(LegacyText(bytes));
+    return vspl::codec::IsUtf8(s) ? s : std::string();
+}
+
+Id3v1Fields ParseId3v1(std::string_view d)
+{
+    Id3v1Fields v1;
+    v1.title = Handled(d.substr(3, 30));
+    v1.artist = Handled(d.substr(33, 30));
+    v1.album = Handled(d.substr(63, 30));
+    v1.year = static_cast<unsigned>(TextToInt(Handled(d.substr(93, 4))));
+    if (d[125] == '\0' && d[126] != '\0') {
+        v1.comment = Handled(d.substr(97, 28));
+    } else {
+        const std::string_view raw = d.substr(97, 30);
+        for (char c : raw.substr(0, raw.find('\0'))) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) {
+                v1.comment.push_back(c);
+            } else {
+                v1.comment.push_back(static_cast<char>(0xC0 | b >> 6));
+                v1.comment.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+            }
+        }
+    }
+    v1.genre = GenreNameOf(static_cast<unsigned char>(d[127]));
+    return v1;
+}
+
+void Fill(TagText& out, const Id3v2Text* v2, const Id3v1Fields* v1)
+{
+    if (!v2 && !v1)
+        return;
+    out.found = true;
+    const auto pick = [&](std::string Id3v2Text::*f2, std::string Id3v1Fields::*f1) {
+        std::string s = v2 ? Trimmed(v2->*f2) : std::string();
+        if (s.empty() && v1)
+            s = Trimmed(v1->*f1);
+        return s;
+    };
+    out.title = pick(&Id3v2Text::title, &Id3v1Fields::title);
+    out.artist = pick(&Id3v2Text::artist, &Id3v1Fields::artist);
+    out.album = pick(&Id3v2Text::album, &Id3v1Fields::album);
+    out.comment = pick(&Id3v2Text::comment, &Id3v1Fields::comment);
+    unsigned year = v2 ? v2->year : 0;
+    if (year == 0 && v1)
+        year = v1->year;
+    if (year > 0 && year < 100000)
+        out.year = std::to_string(year);
+    out.genre = pick(&Id3v2Text::genre, &Id3v1Fields::genre);
+    const int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
+    out.genreIndex = index >= 0 && index < kGenreCount ? index : 255;
+}
+
+} // namespace
+
 TagText ReadTags(const std::string& path)
+{
+    TagText out;
+    struct stat st{};
+    if (!RegularFile(path, &st))
+        return out;
+    std::shared_lock lock(TagMutex());
+    // One descriptor, opened for reading only: reading a tag needs no write permission.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    struct stat now{};
+    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+        close(fd);
+        return out;
+    }
+    const auto size = static_cast<std::size_t>(now.st_size);
+    // The first read brings the ID3v2 header and, most often, the whole tag.
+    char first[FileBytes::kPiece];
+    const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
+    const std::string_view head(first, got);
+
+    // Like TagLib, a file that starts with "ID3" has an ID3v2 tag, even one whose header is
+    // broken (it gives no text).
+    Id3v2Text v2;
+    const bool hasV2 = head.substr(0, 3) == "ID3";
+    bool hasV1 = false;
+    Id3v2Header header;
+    if (hasV2 && ParseId3v2Header(head.substr(0, 10), header)) {
+        FileBytes tag(fd, 10, std::min<std::size_t>(header.size, size - 10), first, got);
+        ReadId3v2(header, tag, v2);
+    }
+    Id3v1Fields v1;
+    if (size >= 128) {
+        char last[128];
+        std::string_view tail;
+        if (size <= got) {
+            tail = head.substr(size - 128);
+        } else if (FileBytes::ReadAt(fd, last, 128, size - 128) == 128) {
+            tail = std::string_view(last, 128);
+        }
+        if (tail.substr(0, 3) == "TAG") {
+            v1 = ParseId3v1(tail);
+            hasV1 = true;
+        }
+    }
+    close(fd);
+    Fill(out, hasV2 ? &v2 : nullptr, hasV1 ? &v1 : nullptr);
+    return out;
+}
+
+TagText ReadTagsWithTagLib(const std::string& path)
 {
     TagText out;
     struct stat st{};

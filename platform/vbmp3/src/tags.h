@@ -1,4 +1,4 @@
-// ID3 tags through TagLib: read (ID3v2 first, ID3v1 for what it lacks) and write (ID3v1, and
+// ID3 tags: read (ID3v2 first, ID3v1 for what it lacks) and write through TagLib (ID3v1, and
 // the ID3v2 tag a file already has), the write going through a copy renamed over the file.
 #pragma once
 
@@ -14,8 +14,11 @@ struct TagText {
     bool found = false;    // the file has an ID3 tag
 };
 
-// Reads the tag of a file; an untagged or unreadable file gives an empty TagText.
+// Reads the tag of a file; an untagged or unreadable file gives an empty TagText. ID3v2 is read
+// by our own reader (id3v2read.h), which gives what TagLib gives, several times faster.
 TagText ReadTags(const std::string& path);
+// The same read through TagLib's MPEG::File, the reference the reader is checked against.
+TagText ReadTagsWithTagLib(const std::string& path);
 // Fills a record from a TagText (every text field, genreIndex, genreText).
 void FillTagInfo(const TagText& tag, TagInfo& record);
 // Writes the record's tag into the file. False, with the file untouched, when it cannot.

@@ -1,0 +1,68 @@
+// Reading the text of an ID3v2 tag (2.2, 2.3, 2.4) straight from its bytes: title, artist, album,
+// comment, genre and year, with the results TagLib 1.13's ID3v2::Tag gives for them, quirks
+// included, at a fraction of its cost. Only the frames these fields come from are decoded; every
+// other frame is passed over by its size. Reentrant: no state outside the call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vbmp3 {
+
+struct Id3v2Header {
+    unsigned major = 0;
+    bool unsync = false;
+    bool extended = false;
+    bool footer = false;
+    std::uint32_t size = 0;  // the bytes after the 10-byte header (footer not counted)
+};
+
+// The 10 bytes at the start of a tag. False when TagLib would keep no tag: fewer than 10 bytes,
+// a size byte of 0x80 or more, or a size of 0. ("ID3" is the caller's check.)
+bool ParseId3v2Header(std::string_view bytes, Id3v2Header& header);
+
+// The fields as TagLib's title(), artist(), album(), comment(), genre() give them, in UTF-8
+// (a text TagLib cannot convert to UTF-8 is empty), and year().
+struct Id3v2Text {
+    std::string title, artist, album, comment, genre;
+    unsigned year = 0;
+};
+
+// Where the tag's bytes (after the header) come from.
+class Id3v2Source {
+public:
+    virtual ~Id3v2Source() = default;
+    virtual std::size_t size() const = 0;
+    // The bytes [offset, offset + length), cut at size(). Valid until the next call.
+    virtual std::string_view get(std::size_t offset, std::size_t length) = 0;
+};
+
+class Id3v2Memory final : public Id3v2Source {
+public:
+    explicit Id3v2Memory(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t size() const override { return bytes_.size(); }
+    std::string_view get(std::size_t offset, std::size_t length) override
+    {
+        return offset >= bytes_.size() ? std::string_view() : bytes_.substr(offset, length);
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, Id3v2Text& out);
+
+// Legacy bytes (an ID3v1 field, an ID3v2 text marked Latin-1) as system text: cut at the first
+// NUL, UTF-8 when valid, else the locale's legacy code page.
+std::string LegacyText(std::string_view bytes);
+
+// TagLib's String::toInt: wcstol over the text (leading white space, a sign, decimal digits).
+// `ok` as TagLib sets it: digits up to the end, no overflow, within int.
+int TextToInt(std::string_view utf8, bool* ok = nullptr);
+
+// The ID3v1 genre name of a number in UTF-8; empty past the list.
+const std::string& GenreNameOf(int index);
+
+} // namespace vbmp3

@@ -320,7 +320,7 @@ TagText ReadTags(const std::string& path)
     }
     const auto size = static_cast<std::size_t>(now.st_size);
     // The first read brings the ID3v2 header and, most often, the whole tag.
-    char first[FileBytes::kPiece];
+    char first[4096];
     const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
     const std::string_view head(first, got);
 

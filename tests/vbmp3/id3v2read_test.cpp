@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -265,6 +266,8 @@ std::vector<Case> Cases()
         add("2.4 synchsafe size byte >= 0x80", Tag(4, 0, Bytes("TIT2") + Be(0x81, 4) + Be(0, 2) + T(0, Bytes(0x80, 'y')) +
                                                              F24("TPE1", T(0, "after"))));
     }
+    add("text after a large frame", Tag(3, 0, F23("TIT2", T(0, "Before")) + F23("PRIV", Bytes(9000, '\x11')) +
+                                                  F23("TPE1", T(0, "After")) + F23("COMM", Comm(0, "", "c")), 3000));
     add("data length indicator", Tag(4, 0, F24("TIT2", Synch(6) + T(0, "dli t"), 0x01) + F24("TPE1", T(0, "n"))));
     add("data length indicator long", Tag(4, 0, F24("TIT2", Synch(40) + T(0, "abc"), 0x01) + F24("TPE1", T(0, "n"))));
     add("compressed 2.4", Tag(4, 0, F24("TIT2", Synch(12) + Deflated(T(0, "zlib title!")), 0x09) +
@@ -481,4 +484,43 @@ TEST(Id3v2Read, FramesAfterALargeFrame)
     const std::string path = Folder() + "/t.mp3";
     WriteFile(path, tag + kAudio);
     EXPECT_EQ(vbmp3::ReadTags(path).title, "Behind the picture");
+}
+
+// Several threads reading at once (as the music list does) get what one thread gets.
+TEST(Id3v2Read, ThreadsReadAlike)
+{
+    Locale locale("en_US.UTF-8");
+    std::vector<std::string> paths;
+    std::vector<vbmp3::TagText> expected;
+    int n = 0;
+    for (const Case& c : Cases()) {
+        if (std::string(c.locale) != "en_US.UTF-8")
+            continue;
+        paths.push_back(Folder() + "/threads" + std::to_string(n++) + ".mp3");
+        WriteFile(paths.back(), c.file);
+        expected.push_back(vbmp3::ReadTags(paths.back()));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                for (std::size_t i = 0; i < paths.size(); ++i) {
+                    const std::size_t k = (i * 7 + static_cast<std::size_t>(t)) % paths.size();
+                    const vbmp3::TagText got = vbmp3::ReadTags(paths[k]);
+                    const vbmp3::TagText& e = expected[k];
+                    if (got.title != e.title || got.artist != e.artist || got.album != e.album || got.year != e.year ||
+                        got.comment != e.comment || got.genre != e.genre || got.genreIndex != e.genreIndex ||
+                        got.found != e.found)
+                        ++mismatches[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int m : mismatches)
+        EXPECT_EQ(m, 0);
+    for (const auto& p : paths)
+        std::remove(p.c_str());
 }

@@ -225,7 +225,7 @@ public:
         return done;
     }
 
-    static constexpr std::size_t kPiece = 16384;
+    static constexpr std::size_t kPiece = 8192;
 
 private:
     int fd_;
@@ -320,7 +320,7 @@ TagText ReadTags(const std::string& path)
     }
     const auto size = static_cast<std::size_t>(now.st_size);
     // The first read brings the ID3v2 header and, most often, the whole tag.
-    char first[4096];
+    char first[2048];
     const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
     const std::string_view head(first, got);
 

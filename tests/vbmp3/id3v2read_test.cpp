@@ -322,6 +322,14 @@ std::string Folder()
             std::abort();
         return t;
     }();
+    static const bool cleaned = [] {
+        std::atexit([] {
+            std::remove((dir + "/t.mp3").c_str());
+            rmdir(dir.c_str());
+        });
+        return true;
+    }();
+    (void)cleaned;
     return dir;
 }
 

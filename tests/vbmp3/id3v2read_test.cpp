@@ -3,6 +3,8 @@
 // record, field by field.
 #include "id3v2read.h"
 #include "tags.h"
+#include "vbmp3.h"
+#include "vspl/codec.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +352,39 @@ std::string Hex(const Bytes& b, std::size_t limit = 96)
     return s;
 }
 
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
+    return s.substr(std::min(s.size(), s.find_first_not_of(' ')));
+}
+
+// The one difference kept on purpose. TagLib reads an ID3v1 comment of 30 bytes (no track number
+// after it) as Latin-1, past the string handler, unlike the other fields; so a comment the engine
+// wrote in the locale's code page (Shift-JIS, or CP1252's 0x80-0x9F) came back garbled. We read
+// it through the code page like the other fields. True when `ours` and `taglib` are the two
+// readings of such a comment.
+bool Id3v1CommentDifference(const Bytes& file, const std::string& ours, const std::string& taglib)
+{
+    if (file.size() < 128 || file.compare(file.size() - 128, 3, "TAG") != 0)
+        return false;
+    const std::string_view v1 = std::string_view(file).substr(file.size() - 128);
+    if (v1[125] == '\0' && v1[126] != '\0')
+        return false;
+    const std::string_view raw = v1.substr(97, 30).substr(0, v1.substr(97, 30).find('\0'));
+    std::string latin1;
+    for (char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            latin1.push_back(c);
+        } else {
+            latin1.push_back(static_cast<char>(0xC0 | b >> 6));
+            latin1.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return taglib == Trim(latin1) && ours == Trim(vspl::codec::ToSystemText(raw));
+}
+
 // Reads the bytes both ways; empty when they agree, else what differs. `texts` counts the
 // non-empty fields TagLib gave (so that agreeing on nothing is seen).
 std::string Compare(const Bytes& file, int* texts = nullptr)
@@ -369,7 +404,8 @@ std::string Compare(const Bytes& file, int* texts = nullptr)
     field("artist", ours.artist, ref.artist);
     field("album", ours.album, ref.album);
     field("year", ours.year, ref.year);
-    field("comment", ours.comment, ref.comment);
+    if (!Id3v1CommentDifference(file, ours.comment, ref.comment))
+        field("comment", ours.comment, ref.comment);
     field("genre", ours.genre, ref.genre);
     if (ours.genreIndex != ref.genreIndex)
         d += " genreIndex: " + std::to_string(ours.genreIndex) + " vs " + std::to_string(ref.genreIndex) + ";";
@@ -531,4 +567,27 @@ TEST(Id3v2Read, ThreadsReadAlike)
         EXPECT_EQ(m, 0);
     for (const auto& p : paths)
         std::remove(p.c_str());
+}
+
+// An ID3v1 comment without a track number is read in the locale's code page like the other
+// fields (TagLib reads it as Latin-1), so a comment the engine writes reads back as written.
+TEST(Id3v2Read, Id3v1CommentInTheLocaleCodePage)
+{
+    Locale locale("ja_JP.UTF-8");
+    const Bytes sjis = "\x93\xFA\x96\x7B\x82\xCC\x89\xCC";  // 日本の歌
+    // A few MPEG-1 Layer III frame headers (128 kbit/s, 44.1 kHz) so that TagLib saves the file.
+    Bytes audio;
+    for (int i = 0; i < 8; ++i)
+        audio += Bytes("\xFF\xFB\x90\x64", 4) + Bytes(413, '\0');
+    const std::string path = Folder() + "/t.mp3";
+    WriteFile(path, audio + Id3v1("Title", "", "", "", sjis, 255));
+    EXPECT_EQ(vbmp3::ReadTags(path).comment, "日本の歌");
+    EXPECT_NE(vbmp3::ReadTagsWithTagLib(path).comment, "日本の歌");
+
+    TagInfo record{};
+    vbmp3::FillTagInfo(vbmp3::ReadTags(path), record);
+    std::snprintf(record.comment, sizeof record.comment, "%s", "コメント");
+    ASSERT_TRUE(vbmp3::WriteTags(path, record));
+    EXPECT_EQ(vbmp3::ReadTags(path).comment, "コメント");
+    EXPECT_EQ(vbmp3::ReadTags(path).title, "Title");
 }

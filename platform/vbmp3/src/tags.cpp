@@ -236,9 +236,10 @@ private:
     std::size_t capacity_ = 0, start_ = 0, held_ = 0;
 };
 
-// TagLib's ID3v1::Tag with our string handler: title, artist, album, year through the handler;
-// the comment too when it is 28 bytes (a track number follows), but a 30-byte comment is taken
-// as Latin-1 as TagLib does.
+// An ID3v1 tag as TagLib's ID3v1::Tag reads it with our string handler, with one exception:
+// TagLib takes a 30-byte comment (no track number after it) as Latin-1, past the handler, so a
+// comment we wrote in the locale's code page would come back garbled. Here every field goes
+// through the handler.
 struct Id3v1Fields {
     std::string title, artist, album, comment, genre;
     unsigned year = 0;
@@ -257,20 +258,8 @@ Id3v1Fields ParseId3v1(std::string_view d)
     v1.artist = Handled(d.substr(33, 30));
     v1.album = Handled(d.substr(63, 30));
     v1.year = static_cast<unsigned>(TextToInt(Handled(d.substr(93, 4))));
-    if (d[125] == '\0' && d[126] != '\0') {
-        v1.comment = Handled(d.substr(97, 28));
-    } else {
-        const std::string_view raw = d.substr(97, 30);
-        for (char c : raw.substr(0, raw.find('\0'))) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x80) {
-                v1.comment.push_back(c);
-            } else {
-                v1.comment.push_back(static_cast<char>(0xC0 | b >> 6));
-                v1.comment.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-            }
-        }
-    }
+    // A NUL at 125 and a track number at 126 make the comment 28 bytes.
+    v1.comment = Handled(d.substr(97, d[125] == '\0' && d[126] != '\0' ? 28 : 30));
     v1.genre = GenreNameOf(static_cast<unsigned char>(d[127]));
     return v1;
 }

@@ -3,6 +3,7 @@
 // record, field by field.
 #include "id3v2read.h"
 #include "tags.h"
+#include "test_locale.h"
 #include "vbmp3.h"
 #include "vspl/codec.h"
 
@@ -20,6 +21,8 @@
 #include <vector>
 #include <zlib.h>
 
+using vbmp3test::Locale;
+
 namespace {
 
 using Bytes = std::string;
@@ -30,26 +33,6 @@ Bytes B(const char (&s)[N])
 {
     return Bytes(s, N - 1);
 }
-
-class Locale {
-public:
-    explicit Locale(const char* name)
-    {
-        if (const char* old = std::getenv("LC_ALL"))
-            old_ = old;
-        setenv("LC_ALL", name, 1);
-    }
-    ~Locale()
-    {
-        if (old_.empty())
-            unsetenv("LC_ALL");
-        else
-            setenv("LC_ALL", old_.c_str(), 1);
-    }
-
-private:
-    std::string old_;
-};
 
 Bytes Be(std::uint32_t v, int n)
 {

@@ -1,6 +1,7 @@
 // ID3 tags: reading every version and text encoding, the record's text rule, and writing back
 // with the audio untouched and failed writes leaving the file as it was.
 #include "support.h"
+#include "test_locale.h"
 
 #include <csignal>
 #include <dirent.h>
@@ -12,26 +13,6 @@ using namespace vbmp3test;
 namespace fs = std::filesystem;
 
 namespace {
-
-class Locale {
-public:
-    explicit Locale(const char* name)
-    {
-        if (const char* old = std::getenv("LC_ALL"))
-            old_ = old;
-        setenv("LC_ALL", name, 1);
-    }
-    ~Locale()
-    {
-        if (old_.empty())
-            unsetenv("LC_ALL");
-        else
-            setenv("LC_ALL", old_.c_str(), 1);
-    }
-
-private:
-    std::string old_;
-};
 
 // A record as the program fills it: each text left-aligned and blank-padded.
 template <std::size_t N>

@@ -8,8 +8,7 @@
 #include <QStringList>
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace vspl::desktop {
 
@@ -42,11 +41,14 @@ public:
     void setHandler(std::function<void(const QString&)> handler);
 
 private:
+    class Connection;
     void onConnection();
-    void readFrom(QLocalSocket* socket);
+    void onLine(const QByteArray& line);
     void deliver(const QString& path);
 
-    QLocalServer* server_;
+    int fd_ = -1;
+    QString socketPath_;
+    QSocketNotifier* notifier_ = nullptr;
     std::function<void(const QString&)> handler_;
     QString pending_;
 };

@@ -8,8 +8,6 @@
 #include "vspl/FileListBox.h"
 
 #include <QListWidget>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
@@ -141,12 +139,15 @@ private slots:
         QStringList got;
         server.setHandler([&got](const QString& p) { got << p; });
         const auto send = [&](const QByteArray& bytes) {
-            QLocalSocket s;
-            s.connectToServer(socket);
-            QVERIFY(s.waitForConnected(2000));
-            s.write(bytes);
-            QVERIFY(s.waitForBytesWritten(2000));
-            s.disconnectFromServer();
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QVERIFY(fd >= 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(socket);
+            std::memcpy(address.sun_path, name.constData(), name.size());
+            QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::write(fd, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+            ::close(fd);
         };
         send("relative/a.mp3\n");
         send("/no/newline.mp3");
@@ -157,6 +158,11 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(got, QStringList{"/good.mp3"});
         QVERIFY(!HandOver(socket, "/with\nnewline.mp3", 0));
+        // Only this user may connect.
+        QCOMPARE(QFileInfo(socket).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                      QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
     }
 
     // A file opened from the desktop: its folder is listed and it plays, as after FOLDER SELECT

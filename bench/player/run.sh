@@ -14,7 +14,7 @@
 #     _NET_WM_PID checked) as "shown". The player is a copy of the build's vspl with its
 #     libraries in a temporary folder, so its vspl.ini (FPath = the fixture folder) is written
 #     there; each run has its own XDG_RUNTIME_DIR for the single-instance lock. The player and
-#     the bare window (which ends on its first paint) alternate, 7 runs each; medians.
+#     the bare window (which ends on its first paint) alternate, 15 runs each; medians.
 #  3. CPU of the whole player process over 60 s of MP3 playback (window shown, Timer1 ticking,
 #     lyrics window refreshed from an LRC file beside the MP3, engine decoding), against
 #     `ffplay -nodisp -autoexit` on the same 60 s file; both on SDL's dummy audio driver.
@@ -90,7 +90,7 @@ cp "$bin/vspl" "$bin"/*.so* "$work/app/"
 [ -e "$bin/help.txt" ] && cp "$bin/help.txt" "$work/app/"
 list_ini "$work/app/vspl.ini"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  env QT_QPA_PLATFORM=xcb "$bin/player_bench_startup" 7 \
+  env QT_QPA_PLATFORM=xcb "$bin/player_bench_startup" 15 \
   "player=$work/app/vspl" "bare=$bin/player_bench_bare_window" > "$work/startup.txt"
 read -r _ start_player start_player_min start_player_max title < <(grep '^player ' "$work/startup.txt")
 read -r _ start_bare start_bare_min start_bare_max _ < <(grep '^bare ' "$work/startup.txt")
@@ -115,7 +115,7 @@ printf '%-44s %8.3f s %8.3f s %7s %8s  %s\n' "3 CPU over 60 s of MP3 playback" "
 echo
 echo "1: median pass; reference: TagLib FileRef alone, title and artist."
 echo "   Load() as a whole (engines loaded, list built, first entry loaded): ${inload} s"
-echo "2: medians of 7; player min/max ${start_player_min}/${start_player_max} s, window \"${title}\";"
+echo "2: medians of 15; player min/max ${start_player_min}/${start_player_max} s, window \"${title}\";"
 echo "   reference = bare Qt window ${start_bare} s (min/max ${start_bare_min}/${start_bare_max}) + TagLib floor ${floor} s"
 echo "3: player process user+system CPU (start-up included); from the double click on: ${cpu_play} s;"
 echo "   engine position reached ${position} s; reference: ffplay -nodisp -autoexit, user+system CPU"

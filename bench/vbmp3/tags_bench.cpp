@@ -2,10 +2,10 @@
 //   vbmp3_tags_bench FOLDER [PASSES] [engine]   ("engine": that read alone, for a profiler)
 // For every *.mp3 of FOLDER (sorted), each pass reads every file three ways:
 //   engine   vbmp3_getFileTagInfo (the engine's own ID3v2 reader)
-//   before   the engine's former read through TagLib's MPEG::File (kept as ReadTagsWithTagLib)
+//   before   the engine's former read through TagLib's MPEG::File (ReadTagsWithTagLib, built for the tests and this bench)
 //   taglib   TagLib's FileRef reading title and artist (the music list's floor in bench/player)
 // Prints, per method, the median over the passes of CPU microseconds per file, then the ratios.
-#include "tags.h"
+#include "tags_taglib.h"
 #include "vbmp3.h"
 
 #include <taglib/fileref.h>

@@ -2,7 +2,7 @@
 // the fuzz corpus are read both ways (ReadTags and ReadTagsWithTagLib) and must give the same
 // record, field by field.
 #include "id3v2read.h"
-#include "tags.h"
+#include "tags_taglib.h"
 #include "test_locale.h"
 #include "vbmp3.h"
 #include "vspl/codec.h"
@@ -504,7 +504,7 @@ TEST(Id3v2Read, FramesAfterALargeFrame)
     vbmp3::Id3v2Header h;
     ASSERT_TRUE(vbmp3::ParseId3v2Header(tag.substr(0, 10), h));
     vbmp3::Id3v2Memory memory(std::string_view(tag).substr(10));
-    vbmp3::Id3v2Text text;
+    vbmp3::TagFields text;
     vbmp3::ReadId3v2(h, memory, text);
     EXPECT_EQ(text.title, "Behind the picture");
     EXPECT_EQ(text.artist, "Artist");

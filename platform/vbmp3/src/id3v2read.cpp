@@ -358,7 +358,7 @@ class Walker {
 public:
     Walker(const Id3v2Header& h, Id3v2Source& src) : h_(h), src_(src) {}
 
-    void run(Id3v2Text& out)
+    void run(TagFields& out)
     {
         const std::size_t n = src_.size();
         u32 pos = 0;
@@ -584,9 +584,9 @@ bool ParseId3v2Header(std::string_view b, Id3v2Header& h)
     return h.size != 0;
 }
 
-void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, Id3v2Text& out)
+void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out)
 {
-    out = Id3v2Text{};
+    out = TagFields{};
     if (header.unsync && header.major <= 3) {
         // The whole tag is unsynchronised: undone before anything is read.
         const std::string all = Resynch(body.get(0, body.size()));

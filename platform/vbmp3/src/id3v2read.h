@@ -23,9 +23,9 @@ struct Id3v2Header {
 // a size byte of 0x80 or more, or a size of 0. ("ID3" is the caller's check.)
 bool ParseId3v2Header(std::string_view bytes, Id3v2Header& header);
 
-// The fields as TagLib's title(), artist(), album(), comment(), genre() give them, in UTF-8
-// (a text TagLib cannot convert to UTF-8 is empty), and year().
-struct Id3v2Text {
+// The text fields of one tag (ID3v2 or ID3v1) as TagLib's title(), artist(), album(), comment(),
+// genre() give them, in UTF-8 (a text TagLib cannot convert to UTF-8 is empty), and year().
+struct TagFields {
     std::string title, artist, album, comment, genre;
     unsigned year = 0;
 };
@@ -52,7 +52,7 @@ private:
     std::string_view bytes_;
 };
 
-void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, Id3v2Text& out);
+void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out);
 
 // Legacy bytes (an ID3v1 field, an ID3v2 text marked Latin-1) as system text: cut at the first
 // NUL, UTF-8 when valid, else the locale's legacy code page.

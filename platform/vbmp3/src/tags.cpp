@@ -78,7 +78,9 @@ std::shared_mutex& TagMutex()
     return m;
 }
 
-void InstallHandlers()
+} // namespace
+
+void InstallTagLibTextHandlers()
 {
     static Id3v1Text v1;
     static Latin1Text latin1;
@@ -88,6 +90,8 @@ void InstallHandlers()
         TagLib::ID3v2::Tag::setLatin1StringHandler(&latin1);
     });
 }
+
+namespace {
 
 bool RegularFile(const std::string& path, struct stat* st)
 {
@@ -123,49 +127,10 @@ bool CopyFile(int from, int to)
 
 std::string GenreName(int index)
 {
-    if (index < 0 || index >= kGenreCount)
-        return {};
-    return Utf8(TagLib::ID3v1::genre(index));
+    return index >= 0 && index < kGenreCount ? GenreNameOf(index) : std::string();
 }
 
 namespace {
-
-// A file read for its ID3v1 tag alone. TagLib's MPEG file looks for an ID3v2 tag after junk at
-// the start by trying a frame header at every sync byte; on a stream whose headers it cannot
-// size (free format, some Layer I) that reads the whole file. Without "ID3" at the start there
-// is no ID3v2 tag we read, so only the last 128 bytes matter.
-class PlainFile final : public TagLib::File {
-public:
-    explicit PlainFile(TagLib::IOStream* stream) : TagLib::File(stream) {}
-    TagLib::Tag* tag() const override { return nullptr; }
-    TagLib::AudioProperties* audioProperties() const override { return nullptr; }
-    bool save() override { return false; }
-};
-
-void FillFrom(TagText& out, TagLib::ID3v2::Tag* v2, TagLib::ID3v1::Tag* v1)
-{
-    if (!v2 && !v1)
-        return;
-    out.found = true;
-    const auto pick = [&](auto getter) {
-        std::string s = v2 ? Trimmed(Utf8(getter(static_cast<TagLib::Tag*>(v2)))) : std::string();
-        if (s.empty() && v1)
-            s = Trimmed(Utf8(getter(static_cast<TagLib::Tag*>(v1))));
-        return s;
-    };
-    out.title = pick([](TagLib::Tag* t) { return t->title(); });
-    out.artist = pick([](TagLib::Tag* t) { return t->artist(); });
-    out.album = pick([](TagLib::Tag* t) { return t->album(); });
-    out.comment = pick([](TagLib::Tag* t) { return t->comment(); });
-    unsigned year = v2 ? v2->year() : 0;
-    if (year == 0 && v1)
-        year = v1->year();
-    if (year > 0 && year < 100000)
-        out.year = std::to_string(year);
-    out.genre = pick([](TagLib::Tag* t) { return t->genre(); });
-    const int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
-    out.genreIndex = index >= 0 && index < kGenreCount ? index : 255;
-}
 
 bool StartsWithId3v2(const std::string& path)
 {
@@ -177,10 +142,6 @@ bool StartsWithId3v2(const std::string& path)
     close(fd);
     return id3;
 }
-
-} // namespace
-
-namespace {
 
 // A file's bytes as the tag reader asks for them: what the first read brought, else a new read
 // at the place asked (past a picture frame, say). Offsets are counted from `base`.
@@ -240,20 +201,15 @@ private:
 // TagLib takes a 30-byte comment (no track number after it) as Latin-1, past the handler, so a
 // comment we wrote in the locale's code page would come back garbled. Here every field goes
 // through the handler.
-struct Id3v1Fields {
-    std::string title, artist, album, comment, genre;
-    unsigned year = 0;
-};
-
 std::string Handled(std::string_view bytes)
 {
     std::string s = Trimmed(LegacyText(bytes));
     return vspl::codec::IsUtf8(s) ? s : std::string();
 }
 
-Id3v1Fields ParseId3v1(std::string_view d)
+TagFields ParseId3v1(std::string_view d)
 {
-    Id3v1Fields v1;
+    TagFields v1;
     v1.title = Handled(d.substr(3, 30));
     v1.artist = Handled(d.substr(33, 30));
     v1.album = Handled(d.substr(63, 30));
@@ -264,32 +220,32 @@ Id3v1Fields ParseId3v1(std::string_view d)
     return v1;
 }
 
-void Fill(TagText& out, const Id3v2Text* v2, const Id3v1Fields* v1)
+} // namespace
+
+void FillTagText(TagText& out, const TagFields* v2, const TagFields* v1)
 {
     if (!v2 && !v1)
         return;
     out.found = true;
-    const auto pick = [&](std::string Id3v2Text::*f2, std::string Id3v1Fields::*f1) {
+    const auto pick = [&](std::string TagFields::*f2, std::string TagFields::*f1) {
         std::string s = v2 ? Trimmed(v2->*f2) : std::string();
         if (s.empty() && v1)
             s = Trimmed(v1->*f1);
         return s;
     };
-    out.title = pick(&Id3v2Text::title, &Id3v1Fields::title);
-    out.artist = pick(&Id3v2Text::artist, &Id3v1Fields::artist);
-    out.album = pick(&Id3v2Text::album, &Id3v1Fields::album);
-    out.comment = pick(&Id3v2Text::comment, &Id3v1Fields::comment);
+    out.title = pick(&TagFields::title, &TagFields::title);
+    out.artist = pick(&TagFields::artist, &TagFields::artist);
+    out.album = pick(&TagFields::album, &TagFields::album);
+    out.comment = pick(&TagFields::comment, &TagFields::comment);
     unsigned year = v2 ? v2->year : 0;
     if (year == 0 && v1)
         year = v1->year;
     if (year > 0 && year < 100000)
         out.year = std::to_string(year);
-    out.genre = pick(&Id3v2Text::genre, &Id3v1Fields::genre);
+    out.genre = pick(&TagFields::genre, &TagFields::genre);
     const int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
     out.genreIndex = index >= 0 && index < kGenreCount ? index : 255;
 }
-
-} // namespace
 
 TagText ReadTags(const std::string& path)
 {
@@ -315,7 +271,7 @@ TagText ReadTags(const std::string& path)
 
     // Like TagLib, a file that starts with "ID3" has an ID3v2 tag, even one whose header is
     // broken (it gives no text).
-    Id3v2Text v2;
+    TagFields v2;
     const bool hasV2 = head.substr(0, 3) == "ID3";
     bool hasV1 = false;
     Id3v2Header header;
@@ -323,7 +279,7 @@ TagText ReadTags(const std::string& path)
         FileBytes tag(fd, 10, std::min<std::size_t>(header.size, size - 10), first, got);
         ReadId3v2(header, tag, v2);
     }
-    Id3v1Fields v1;
+    TagFields v1;
     if (size >= 128) {
         char last[128];
         std::string_view tail;
@@ -338,38 +294,7 @@ TagText ReadTags(const std::string& path)
         }
     }
     close(fd);
-    Fill(out, hasV2 ? &v2 : nullptr, hasV1 ? &v1 : nullptr);
-    return out;
-}
-
-TagText ReadTagsWithTagLib(const std::string& path)
-{
-    TagText out;
-    struct stat st{};
-    if (!RegularFile(path, &st))
-        return out;
-    InstallHandlers();
-    std::shared_lock lock(TagMutex());
-    // One descriptor, opened for reading only: reading a tag needs no write permission.
-    TagLib::FileStream stream(path.c_str(), true);
-    if (!stream.isOpen())
-        return out;
-    if (stream.readBlock(3) == TagLib::ByteVector("ID3", 3)) {
-        stream.seek(0);
-        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        FillFrom(out, file.hasID3v2Tag() ? file.ID3v2Tag(false) : nullptr,
-                 file.hasID3v1Tag() ? file.ID3v1Tag(false) : nullptr);
-        return out;
-    }
-    PlainFile file(&stream);
-    const long size = stream.length();
-    if (size < 128)
-        return out;
-    file.seek(size - 128);
-    if (file.readBlock(3) != TagLib::ByteVector("TAG", 3))
-        return out;
-    TagLib::ID3v1::Tag v1(&file, size - 128);
-    FillFrom(out, nullptr, &v1);
+    FillTagText(out, hasV2 ? &v2 : nullptr, hasV1 ? &v1 : nullptr);
     return out;
 }
 
@@ -417,7 +342,7 @@ bool WriteTags(const std::string& path, const TagInfo& r)
     // could override the mark.
     if (!RegularFile(path, &st) || access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
         return false;
-    InstallHandlers();
+    InstallTagLibTextHandlers();
     std::unique_lock lock(TagMutex());
 
     // Work on a copy in the same folder; the file itself changes only by the final rename.

@@ -1,6 +1,6 @@
 #include "StartupWarmup.h"
 
-#include "engines/EngineLibrary.h"
+#include "engines/Vbmp3.h"
 
 #include <QFontDatabase>
 #include <QStringList>
@@ -13,9 +13,9 @@ StartupWarmup::StartupWarmup(const QString& appFolder)
 {
     try {
         thread_ = std::thread([appFolder] {
-            // The same library Load() will open, found the same way. The reference taken here is
-            // kept: the player never unloads its engine.
-            OpenEngineLibrary(appFolder, QStringLiteral("libvbmp3.so"));
+            // The library Load() will open. The reference taken here is kept: the player never
+            // unloads its engine.
+            Vbmp3::openLibrary(appFolder);
             // The font database is filled once per process, under its own lock.
             QFontDatabase::families();
         });

@@ -217,12 +217,10 @@ bool HandoverServer::listen(const QString& socketPath)
     if (!mkdtemp(folder.data()))
         return false;
     const QByteArray inside = folder + "/socket";
-    sockaddr_un privateAddress{};
-    privateAddress.sun_family = AF_UNIX;
-    bool ok = inside.size() < qsizetype(sizeof privateAddress.sun_path);
+    sockaddr_un privateAddress;
+    bool ok = SocketAddress(QFile::decodeName(inside), privateAddress);
     int fd = -1;
     if (ok) {
-        std::memcpy(privateAddress.sun_path, inside.constData(), static_cast<std::size_t>(inside.size()));
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&privateAddress), sizeof privateAddress) == 0 &&
              ::chmod(inside.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0 &&

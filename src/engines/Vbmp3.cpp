@@ -17,8 +17,13 @@ bool Vbmp3::load(const QString& appFolder)
 {
     if (handle_)
         return true;
-    handle_ = OpenEngineLibrary(appFolder, QStringLiteral("libvbmp3.so"));
+    handle_ = openLibrary(appFolder);
     return handle_ != nullptr;
+}
+
+void* Vbmp3::openLibrary(const QString& appFolder)
+{
+    return OpenEngineLibrary(appFolder, QStringLiteral("libvbmp3.so"));
 }
 
 void Vbmp3::unload()

@@ -16,6 +16,9 @@ public:
     // Loads libvbmp3.so from `appFolder` (with its trailing "/") or else by name. False when the
     // library cannot be loaded.
     bool load(const QString& appFolder);
+    // Opens the library load() would open, without making it this engine (a reference that is
+    // never let go); null when there is none.
+    static void* openLibrary(const QString& appFolder);
     bool loaded() const { return handle_ != nullptr; }
     // Unloads (for tests that load another stand-in).
     void unload();

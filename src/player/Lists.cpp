@@ -4,6 +4,7 @@
 #include "engines/Vbmp3.h"
 #include "info/vsmMIDIInfo.h"
 #include "player/common/LabelButton.h"
+#include "player/common/vsmCommon.h"
 #include "vspl/FileListBox.h"
 
 #include <QApplication>
@@ -18,12 +19,6 @@
 namespace vspl {
 
 namespace {
-
-bool IsMpegName(const QString& name)
-{
-    const QString ext = name.right(3).toLower();
-    return ext == QLatin1String("mp3") || ext == QLatin1String("mp2") || ext == QLatin1String("mp1");
-}
 
 // "title  -  artist" from a tag record; the file's name stands in for a missing title.
 QString TagTitle(const QString& name, const ::TagInfo& record)
@@ -51,9 +46,10 @@ void frmMain::BuildMusicList()
     titles.resize(count);
     std::vector<int> mpeg;
     for (int i = 0; i < count; ++i) {
-        if (IsMpegName(names[i]))
+        const QString ext = ExtensionOf(names[i]);
+        if (IsMpegExtension(ext))
             mpeg.push_back(i);
-        else if (names[i].right(3).toLower() == QLatin1String("mid"))
+        else if (ext == QLatin1String("mid"))
             titles[i] = MidiTitle(Program().FolderPath + names[i]); // replaces the shared MIDI header
         else
             titles[i] = names[i];

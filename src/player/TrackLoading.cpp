@@ -18,13 +18,6 @@
 
 namespace vspl {
 
-namespace {
-bool IsMpegExt(const QString& ext)
-{
-    return ext == QLatin1String("mp3") || ext == QLatin1String("mp2") || ext == QLatin1String("mp1");
-}
-} // namespace
-
 std::int32_t frmMain::MciNumber(const MciBuffer& buffer) const
 {
     // An answer that is not a decimal number (a failed command leaves an older answer behind)
@@ -56,8 +49,8 @@ void frmMain::LoadSelected(bool doubleClick)
         P.AviShown = 0;
         frmAVI::Unload();
     }
-    state.CurrentExt = state.CurrentFile.right(3).toLower();
-    if (IsMpegExt(state.CurrentExt))
+    state.CurrentExt = ExtensionOf(state.CurrentFile);
+    if (IsMpegExtension(state.CurrentExt))
         LoadMpeg(doubleClick);
     else
         LoadMci(doubleClick);

@@ -196,9 +196,7 @@ void frmMain::ListFolderPath()
         SelectEntry(0);
         lblTitle->setEnabled(true);
         lblTime->setEnabled(true);
-        const QString ext = File1->fileName(0).right(3).toLower();
-        SetSettingsImage(ext == QLatin1String("mp3") || ext == QLatin1String("mp2") ||
-                         ext == QLatin1String("mp1"));
+        SetSettingsImage(IsMpegExtension(ExtensionOf(File1->fileName(0))));
         CmdBtn[0]->setEnabled(true);
         CmdBtn[1]->setEnabled(false);
         CmdBtn[2]->setEnabled(false);

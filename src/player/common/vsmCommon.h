@@ -21,6 +21,14 @@ QString TrimAtNul(const char* bytes, std::size_t size);
 // The part of a path after its last "/"; the whole path when it holds none.
 QString FileNameOf(const QString& path);
 
+// The extension the player goes by: the last three characters of a file name, in lower case.
+inline QString ExtensionOf(const QString& name) { return name.right(3).toLower(); }
+// MPEG audio, played by the MP3 engine: "mp3", "mp2", "mp1".
+inline bool IsMpegExtension(const QString& ext)
+{
+    return ext == QLatin1String("mp3") || ext == QLatin1String("mp2") || ext == QLatin1String("mp1");
+}
+
 // The time label: "3 : 25 / 1 : 5" for a 205-second total at position 65.
 QString TimeText(std::int32_t total, std::int32_t position);
 

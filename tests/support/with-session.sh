@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session made of real components, started here and
+# stopped when the command ends:
+#   --x11    an Xvfb server (1280x1024x24, 96 dpi) on a free display: DISPLAY
+#   --wm     openbox on it (implies --x11), waited for until it has taken the screen
+#   --dbus   a private session bus: DBUS_SESSION_BUS_ADDRESS
+#   --pulse  a private PulseAudio server with a null sink "vspl_null" as the default sink:
+#            PULSE_SERVER, VSPL_PULSE_SINK; its monitor is "vspl_null.monitor" (record it with
+#            parec --latency-msec=20: the default buffers two seconds, lost when parec is killed)
+# Every service gets its own runtime folder under one temporary folder (VSPL_SESSION_DIR),
+# so nothing is shared with the user's own session or with another test running at once.
+# Usage: with-session.sh [--x11] [--wm] [--dbus] [--pulse] -- command [args...]
+# The command's exit status is returned; a service that does not come up fails with 77.
+set -uo pipefail
+
+want_x11=0 want_wm=0 want_dbus=0 want_pulse=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --x11) want_x11=1 ;;
+    --wm) want_x11=1; want_wm=1 ;;
+    --dbus) want_dbus=1 ;;
+    --pulse) want_pulse=1 ;;
+    --) shift; break ;;
+    *) echo "with-session: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ $# -gt 0 ] || { echo "with-session: no command" >&2; exit 2; }
+
+session=$(mktemp -d "${TMPDIR:-/tmp}/vspl-session.XXXXXX")
+chmod 700 "$session"
+pids=()
+cleanup() {
+  local p
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    p=${pids[i]}
+    kill "$p" 2>/dev/null
+  done
+  for p in "${pids[@]}"; do
+    # Give each service a moment to go; then make sure.
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "$p" 2>/dev/null
+    wait "$p" 2>/dev/null
+  done
+  rm -rf "$session"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Polls a condition every 50 ms for up to $1 seconds.
+wait_for() {
+  local seconds=$1; shift
+  local tries=$((seconds * 20))
+  while [ $tries -gt 0 ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+fail() { echo "with-session: $*" >&2; exit 77; }
+
+export VSPL_SESSION_DIR=$session
+export XDG_RUNTIME_DIR=$session/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+if [ $want_x11 = 1 ]; then
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed"
+  exec {dfd}<> <(:)
+  Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+    -auth /dev/null >"$session/xvfb.log" 2>&1 &
+  pids+=($!)
+  display=""
+  for _ in $(seq 200); do
+    read -r -t 0.05 -u "$dfd" display && break
+  done
+  exec {dfd}>&-
+  [ -n "$display" ] || fail "Xvfb did not start: $(tail -3 "$session/xvfb.log")"
+  export DISPLAY=":$display"
+  unset WAYLAND_DISPLAY
+  wait_for 10 xdpyinfo || fail "display $DISPLAY does not answer"
+fi
+
+if [ $want_wm = 1 ]; then
+  command -v openbox >/dev/null || fail "openbox is not installed"
+  HOME=$session openbox --sm-disable >"$session/openbox.log" 2>&1 &
+  pids+=($!)
+  # A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+  wait_for 10 wm_ready || fail "openbox did not take the screen: $(tail -3 "$session/openbox.log")"
+fi
+
+if [ $want_dbus = 1 ]; then
+  command -v dbus-daemon >/dev/null || fail "dbus-daemon is not installed"
+  exec {bfd}<> <(:)
+  dbus-daemon --session --nofork --nopidfile --print-address="$bfd" \
+    --address="unix:path=$session/bus" >"$session/dbus.log" 2>&1 &
+  pids+=($!)
+  address=""
+  read -r -t 10 -u "$bfd" address
+  exec {bfd}>&-
+  [ -n "$address" ] || fail "the session bus did not start"
+  export DBUS_SESSION_BUS_ADDRESS=$address
+fi
+
+if [ $want_pulse = 1 ]; then
+  command -v pulseaudio >/dev/null || fail "pulseaudio is not installed"
+  export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse PULSE_STATE_PATH=$session/pulse-state
+  export PULSE_CONFIG_PATH=$session/pulse-config
+  mkdir -p -m 700 "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH" "$PULSE_CONFIG_PATH"
+  export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+  # -n: no default script; only what is loaded here exists.
+  HOME=$session pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no --system=no --log-target=stderr \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+    -L "module-null-sink sink_name=vspl_null rate=48000 channels=2" \
+    -L "module-always-sink" \
+    >"$session/pulse.log" 2>&1 &
+  pids+=($!)
+  export VSPL_PULSE_PID=$!
+  pulse_ready() { pactl info | grep -q 'Default Sink: vspl_null'; }
+  wait_for 15 pulse_ready || fail "PulseAudio did not start: $(tail -5 "$session/pulse.log")"
+  export VSPL_PULSE_SINK=vspl_null
+fi
+
+"$@"

@@ -20,8 +20,68 @@ function(vspl_add_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;VSPL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# A fuzz target: with clang, a libFuzzer executable fuzz_<name>; with any compiler, a replay
-# executable that ctest runs over the saved corpus in fuzz/<name>/corpus.
+# Fuzzing is built with clang only (libFuzzer). Every flag here aborts on the first report:
+# undefined behaviour too, so a run cannot pass over it.
+set(VSPL_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                    -fno-omit-frame-pointer -g)
+
+# An instrumented static copy of one of our libraries for the fuzzers: the same sources, include
+# folders, definitions and options, compiled with the fuzzer's coverage and the sanitizers, and
+# linked to instrumented copies of our libraries it uses in turn. Without it libFuzzer sees only
+# the harness: a library built the ordinary way gives it no coverage and no sanitizer checks.
+#   vspl_fuzz_copy(<target> <out-var>)
+function(vspl_fuzz_copy target out)
+  set(copy ${target}_fuzz)
+  set(${out} ${copy} PARENT_SCOPE)
+  if(TARGET ${copy})
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(absolute)
+  foreach(s IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${s})
+      set(s ${dir}/${s})
+    endif()
+    list(APPEND absolute ${s})
+  endforeach()
+  add_library(${copy} STATIC ${absolute})
+  foreach(p INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+            INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS AUTOMOC)
+    get_target_property(v ${target} ${p})
+    if(v)
+      set_property(TARGET ${copy} PROPERTY ${p} "${v}")
+    endif()
+  endforeach()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  set(mapped)
+  foreach(l IN LISTS links)
+    if(TARGET ${l})
+      vspl_fuzz_is_ours(${l} ours)
+      if(ours)
+        vspl_fuzz_copy(${l} l)
+      endif()
+    endif()
+    list(APPEND mapped ${l})
+  endforeach()
+  target_link_libraries(${copy} PUBLIC ${mapped})
+  target_compile_options(${copy} PRIVATE ${VSPL_FUZZ_FLAGS})
+endfunction()
+
+# True for a library built from this project's sources (not an imported or interface target).
+function(vspl_fuzz_is_ours target out)
+  get_target_property(type ${target} TYPE)
+  get_target_property(imported ${target} IMPORTED)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT imported AND type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" AND dir MATCHES "^${PROJECT_SOURCE_DIR}/")
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A fuzz target: with clang, a libFuzzer executable fuzz_<name> linked to instrumented copies of
+# our libraries in LIBS; with any compiler, a replay executable that ctest runs over the saved
+# corpus (the folder's corpus/).
 #   vspl_add_fuzz(<name> SOURCES <files> [LIBS <targets>])
 function(vspl_add_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
@@ -31,9 +91,21 @@ function(vspl_add_fuzz name)
   set_tests_properties(replay_${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(libs)
+    foreach(l IN LISTS F_LIBS)
+      if(TARGET ${l})
+        vspl_fuzz_is_ours(${l} ours)
+        if(ours)
+          vspl_fuzz_copy(${l} l)
+        endif()
+      endif()
+      list(APPEND libs ${l})
+    endforeach()
     add_executable(fuzz_${name} ${F_SOURCES})
-    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(fuzz_${name} PRIVATE ${VSPL_FUZZ_FLAGS})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+    target_link_libraries(fuzz_${name} PRIVATE ${libs})
+    # Where the fuzz runner finds the target's corpus and options (fuzz/targets.txt).
+    set_property(GLOBAL APPEND PROPERTY VSPL_FUZZ_TARGETS "${name}=${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
 endfunction()

@@ -1,26 +1,15 @@
 // Settings files as found on disk: any bytes must read back as values or defaults, and a write
 // must leave a file that reads back what was written.
 #include "vspl/profile.h"
+#include "../common/input_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path = [] {
-        char tmpl[] = "/tmp/vspl-fuzz-profile-XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd >= 0)
-            close(fd);
-        return std::string(tmpl);
-    }();
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size > 0)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    const FuzzInputFile input("profile", ".ini", data, size);
+    const std::string& path = input.path();
     using namespace vspl::profile;
     char buffer[255];
     for (const char* key : {"FPath", "ListIndex", "frmTop", "x"}) {

@@ -1,47 +1,10 @@
 #include "fuzz_entry.h"
 
 #include "vbmp3.h"
+#include "../common/input_file.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
-
-namespace {
-
-std::string Folder()
-{
-    static const std::string dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string t = std::string(base && *base ? base : "/tmp") + "/vbmp3-fuzz-XXXXXX";
-        if (!mkdtemp(t.data()))
-            std::abort();
-        return t;
-    }();
-    static const bool cleaned = [] {
-        std::atexit([] {
-            std::remove((dir + "/input.mp3").c_str());
-            std::remove((dir + "/input.txt").c_str());
-            rmdir(dir.c_str());
-        });
-        return true;
-    }();
-    (void)cleaned;
-    return dir;
-}
-
-void Write(const std::string& path, std::string_view bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-} // namespace
 
 int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
 {
@@ -56,10 +19,10 @@ int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
     const auto cut = all.find(marker);
     const std::string_view media = all.substr(0, cut);
     const std::string_view lyrics = cut == std::string_view::npos ? std::string_view() : all.substr(cut + marker.size());
-    const std::string mediaPath = Folder() + "/input.mp3";
-    const std::string lyricsPath = Folder() + "/input.txt";
-    Write(mediaPath, media);
-    Write(lyricsPath, lyrics);
+    const FuzzInputFile mediaFile("vbmp3", ".mp3", media.data(), media.size());
+    const FuzzInputFile lyricsFile("vbmp3", ".txt", lyrics.data(), lyrics.size());
+    const std::string& mediaPath = mediaFile.path();
+    const std::string& lyricsPath = lyricsFile.path();
 
     TagInfo tag{};
     vbmp3_getFileTagInfo(mediaPath.c_str(), &tag);

@@ -4,9 +4,11 @@
 #include "command.h"
 #include "vsplmci.h"
 #include "vspl/audio.h"
+#include "../../common/input_file.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -14,39 +16,39 @@
 
 namespace {
 
-// A 50 ms silent WAVE in a temporary file, open under the alias MediaFile.
+// A 50 ms silent WAVE open under the alias MediaFile. Its file goes once it is open: the device
+// reads from its own descriptor.
 void ensureOpen()
 {
-    static const std::string path = [] {
+    static const std::vector<std::uint8_t> wave = [] {
         vspl::audio::Output::instance().setManualPump(true);
-        char tmpl[] = "/tmp/vspl-fuzz-mci-XXXXXX.wav";
-        const int fd = mkstemps(tmpl, 4);
         std::vector<std::uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
                                          16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0,
                                          'd', 'a', 't', 'a', 0x20, 0x03, 0, 0};
         wav.resize(wav.size() + 800);
         const std::uint32_t riffSize = static_cast<std::uint32_t>(wav.size() - 8);
         std::memcpy(wav.data() + 4, &riffSize, 4);
-        if (fd >= 0) {
-            if (write(fd, wav.data(), wav.size()) != static_cast<ssize_t>(wav.size()))
-                __builtin_trap();
-            close(fd);
-        }
-        return std::string(tmpl);
+        return wav;
     }();
     char buffer[8];
-    if (mciSendString("status MediaFile mode", buffer, sizeof buffer, nullptr) != 0)
-        mciSendString(("open \"" + path + "\" Alias MediaFile").c_str(), nullptr, 0, nullptr);
+    if (mciSendString("status MediaFile mode", buffer, sizeof buffer, nullptr) != 0) {
+        const FuzzInputFile file("mci", ".wav", wave.data(), wave.size());
+        mciSendString(("open \"" + file.path() + "\" Alias MediaFile").c_str(), nullptr, 0, nullptr);
+    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    // The parser gets an exact-size heap copy: a read one past the end is a read past an
+    // allocation (a std::string would hold short inputs inside itself, followed by its NUL).
+    const std::vector<char> exact(data, data + size);
     vspl::mci::Command cmd;
-    if (vspl::mci::parseCommand(text, cmd) != 0 || cmd.verb == "open")
+    if (vspl::mci::parseCommand(std::string_view(exact.data(), exact.size()), cmd) != 0 || cmd.verb == "open")
         return 0;
+    // The service itself takes NUL-terminated text, as the player sends it.
+    const std::string text(reinterpret_cast<const char*>(data), size);
     ensureOpen();
     // Whatever the command, the answer stays inside the announced length and ends with a NUL.
     char buffer[32];

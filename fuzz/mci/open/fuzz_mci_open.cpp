@@ -3,6 +3,7 @@
 // hang.
 #include "vsplmci.h"
 #include "vspl/audio.h"
+#include "../../common/input_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,18 +19,6 @@ void sink(void*, const std::uint8_t* rgb32, int width, int height, int stride, s
     volatile std::uint8_t last = rgb32[static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(stride) +
                                        static_cast<std::size_t>(width) * 4 - 1];
     (void)last;
-}
-
-std::string tempPath(const char* extension)
-{
-    static const std::string base = [] {
-        char tmpl[] = "/tmp/vspl-fuzz-mci-open-XXXXXX";
-        const int fd = mkstemp(tmpl);
-        if (fd >= 0)
-            close(fd);
-        return std::string(tmpl);
-    }();
-    return base + extension;
 }
 
 void pump(int ms)
@@ -53,11 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const char* extension = data[0] == 'm' ? ".mid" : data[0] == 'a' ? ".avi" : ".wav";
-    const std::string path = tempPath(extension);
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
+    const FuzzInputFile input("mci-open", extension, data + 1, size - 1);
+    const std::string& path = input.path();
     char answer[64];
     if (mciSendString(("open \"" + path + "\" Alias MediaFile").c_str(), answer, sizeof answer, nullptr) == 0) {
         mciSendString("window MediaFile handle 1", answer, sizeof answer, nullptr);
@@ -76,6 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mciSendString("status MediaFile mode", answer, sizeof answer, nullptr);
         mciSendString("close MediaFile", answer, sizeof answer, nullptr);
     }
-    std::remove(path.c_str());
     return 0;
 }

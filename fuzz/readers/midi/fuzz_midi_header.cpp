@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 void Check(const char* data, std::size_t size)
@@ -25,11 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* bytes = reinterpret_cast<const char*>(data);
     Check(bytes, size);
     for (std::size_t n = 0; n < std::min<std::size_t>(size, 300); ++n) {
-        // A copy of exactly n bytes, so that a read past them is a read past an allocation.
-        const std::string cut(bytes, n);
+        // A heap copy of exactly n bytes, so that a read past them is a read past an allocation
+        // (a string would keep short copies inside itself, and a NUL after every copy).
+        const std::vector<char> cut(bytes, bytes + n);
         Check(cut.data(), cut.size());
     }
-    const std::string tail = std::string(bytes, size) + "MThd";
+    std::vector<char> tail(bytes, bytes + size);
+    tail.insert(tail.end(), {'M', 'T', 'h', 'd'});
+    tail.shrink_to_fit();
     Check(tail.data(), tail.size());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -11,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* bytes = reinterpret_cast<const char*>(data);
     const WaveInfo full = vspl::ParseWaveInfo(bytes, size);
     for (std::size_t n = 0; n <= std::min(size, vspl::kWaveHeaderBytes + 2); ++n) {
-        const WaveInfo cut = vspl::ParseWaveInfo(bytes, n);
+        // A heap copy of exactly n bytes: a read past them is a read past an allocation.
+        const std::vector<char> exact(bytes, bytes + n);
+        const WaveInfo cut = vspl::ParseWaveInfo(exact.data(), exact.size());
         const auto same = [n](std::size_t end, const auto& got, const auto& whole, const auto& empty) {
             if (!(n >= end ? got == whole : got == empty))
                 std::abort();

@@ -297,7 +297,9 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
         mh_ = mpg123_new(nullptr, &err);
         if (!mh_)
             return false;
-        mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+        // Tags are read by our own reader: libmpg123 only skips them. Parsing them, it would
+        // allocate whatever size a tag header declares (up to 256 MB for a few bytes of file).
+        mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_SKIP_ID3V2, 0);
         mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0);
         // After a seek, Layer III needs the frames whose bytes the first frame's bit reservoir
         // reaches back into: up to 511 bytes, which at the lowest bit rates spans up to eleven

@@ -74,6 +74,8 @@ bool SendLine(int fd, const QByteArray& bytes)
 
 QString HandoverSocketPath(const QString& lockPath)
 {
+    if (lockPath.isEmpty())
+        return {};
     const QFileInfo lock(lockPath);
     return lock.dir().filePath(lock.completeBaseName() + QStringLiteral(".socket"));
 }

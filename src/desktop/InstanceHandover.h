@@ -12,7 +12,8 @@ class QSocketNotifier;
 
 namespace vspl::desktop {
 
-// The socket beside the instance lock `lockPath` (".../vspl.lock" gives ".../vspl.socket").
+// The socket beside the instance lock `lockPath` (".../vspl.lock" gives ".../vspl.socket");
+// empty without a lock (no private folder: no hand-over either).
 QString HandoverSocketPath(const QString& lockPath);
 
 // The file or folder named by the command line (the arguments after the program's name), as an

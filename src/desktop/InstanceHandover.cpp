@@ -298,14 +298,18 @@ void HandoverServer::closed(Connection* connection)
     const auto it = std::find(connections_.begin(), connections_.end(), connection);
     if (it != connections_.end())
         connections_.erase(it);
-    if (connections_.empty())
-        sweepTimer_->stop();
     if (notifier_ && !notifier_->isEnabled() && connectionCount() < kMaxConnections)
         notifier_->setEnabled(true);
 }
 
 void HandoverServer::sweep()
 {
+    // Stopped here rather than when the last connection closes: a stream of short connections
+    // would otherwise start and stop it for each one.
+    if (connections_.empty()) {
+        sweepTimer_->stop();
+        return;
+    }
     // finish() takes a connection out of the list: walk a copy.
     const std::vector<Connection*> open = connections_;
     for (Connection* c : open) {

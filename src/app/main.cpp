@@ -4,6 +4,7 @@
 #include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
 #include "player/frmMain.h"
+#include "vspl/profile.h"
 #include "vspl/shell.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     // The substitutions are in place before the font database is filled beside the window.
     vspl::shell::InstallFontSubstitutions();
     const vspl::AppPaths paths = vspl::DefaultAppPaths();
+    vspl::profile::RemoveLeftoverTemporaries(paths.settingsFile.toStdString()); // left by a killed write
     vspl::StartupWarmup warmup(paths.appFolder);
     // Listening at once: a second start while this one loads waits in the queue.
     vspl::desktop::HandoverServer handover;

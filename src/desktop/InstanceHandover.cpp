@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,9 +25,6 @@
 namespace vspl::desktop {
 
 namespace {
-// A client that connects and says nothing is dropped after this long.
-constexpr int kClientTimeoutMs = 5000;
-
 // The address of a socket file; false when the path does not fit.
 bool SocketAddress(const QString& path, sockaddr_un& address)
 {
@@ -74,6 +73,8 @@ bool SendLine(int fd, const QByteArray& bytes)
 
 QString HandoverSocketPath(const QString& lockPath)
 {
+    if (lockPath.isEmpty())
+        return {};
     const QFileInfo lock(lockPath);
     return lock.dir().filePath(lock.completeBaseName() + QStringLiteral(".socket"));
 }
@@ -139,20 +140,26 @@ bool HandOver(const QString& socketPath, const QString& path, int waitMs)
 }
 
 // One client: its line is read as it comes, the connection closed once a line is complete, too
-// long, or the client is silent for too long.
+// long, or the client is silent past its deadline (the server's one timer checks).
 class HandoverServer::Connection : public QObject {
 public:
-    Connection(int fd, HandoverServer* server) : QObject(server), fd_(fd), server_(server)
+    Connection(int fd, HandoverServer* server)
+        : QObject(server), fd_(fd), server_(server), deadline_(kClientTimeoutMs, Qt::CoarseTimer)
     {
-        auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { read(); });
-        QTimer::singleShot(kClientTimeoutMs, this, [this] { finish(); });
+        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { read(); });
     }
-    ~Connection() override { ::close(fd_); }
+    ~Connection() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool expired() const { return deadline_.hasExpired(); }
 
     void read()
     {
-        if (done_)
+        if (fd_ < 0)
             return;
         char chunk[4096];
         for (;;) {
@@ -178,25 +185,42 @@ public:
         }
     }
 
-private:
+    // Closes the connection now and gives its place back; the object goes once the event loop
+    // is back (its notifier may be the one calling).
     void finish()
     {
-        if (done_)
+        if (fd_ < 0)
             return;
-        done_ = true;
+        notifier_->setEnabled(false);
+        ::close(fd_);
+        fd_ = -1;
+        server_->closed(this);
         deleteLater();
     }
 
+private:
     int fd_;
     HandoverServer* server_;
+    QSocketNotifier* notifier_ = nullptr;
+    QDeadlineTimer deadline_;
     QByteArray data_;
-    bool done_ = false;
 };
 
-HandoverServer::HandoverServer(QObject* parent) : QObject(parent) {}
+HandoverServer::HandoverServer(QObject* parent) : QObject(parent)
+{
+    sweepTimer_ = new QTimer(this);
+    sweepTimer_->setInterval(1000);
+    connect(sweepTimer_, &QTimer::timeout, this, &HandoverServer::sweep);
+    deliverTimer_ = new QTimer(this);
+    deliverTimer_->setSingleShot(true);
+    deliverTimer_->setInterval(kSettleMs);
+    connect(deliverTimer_, &QTimer::timeout, this, &HandoverServer::deliver);
+}
 
 HandoverServer::~HandoverServer()
 {
+    // The connections are children; their descriptors close with them.
+    connections_.clear();
     if (fd_ >= 0) {
         ::close(fd_);
         QFile::remove(socketPath_);
@@ -223,7 +247,7 @@ bool HandoverServer::listen(const QString& socketPath)
     if (ok) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         ok = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&privateAddress), sizeof privateAddress) == 0 &&
-             ::chmod(inside.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0 &&
+             ::chmod(inside.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, kMaxConnections) == 0 &&
              ::rename(inside.constData(), address.sun_path) == 0;
     }
     ::unlink(inside.constData());
@@ -243,20 +267,54 @@ bool HandoverServer::listen(const QString& socketPath)
 void HandoverServer::setHandler(std::function<void(const QString&)> handler)
 {
     handler_ = std::move(handler);
+    deliverTimer_->stop();
     if (handler_ && !pending_.isEmpty())
-        deliver(std::exchange(pending_, QString()));
+        deliver();
 }
 
 void HandoverServer::onConnection()
 {
-    for (;;) {
+    // At most as many as there is room for, and no more than that in one go, so that a stream of
+    // clients that connect and close leaves the event loop its turn.
+    for (int accepted = 0; accepted < kMaxConnections && connectionCount() < kMaxConnections; ++accepted) {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // EAGAIN: none left; anything else: try again on the next wake-up
+            break; // EAGAIN: none left; anything else: try again on the next wake-up
         }
-        (new Connection(client, this))->read();
+        auto* connection = new Connection(client, this);
+        connections_.push_back(connection);
+        if (!sweepTimer_->isActive())
+            sweepTimer_->start();
+        connection->read();
+    }
+    // Full: the others wait in the listening queue until a place is free.
+    notifier_->setEnabled(connectionCount() < kMaxConnections);
+}
+
+void HandoverServer::closed(Connection* connection)
+{
+    const auto it = std::find(connections_.begin(), connections_.end(), connection);
+    if (it != connections_.end())
+        connections_.erase(it);
+    if (notifier_ && !notifier_->isEnabled() && connectionCount() < kMaxConnections)
+        notifier_->setEnabled(true);
+}
+
+void HandoverServer::sweep()
+{
+    // Stopped here rather than when the last connection closes: a stream of short connections
+    // would otherwise start and stop it for each one.
+    if (connections_.empty()) {
+        sweepTimer_->stop();
+        return;
+    }
+    // finish() takes a connection out of the list: walk a copy.
+    const std::vector<Connection*> open = connections_;
+    for (Connection* c : open) {
+        if (c->expired())
+            c->finish();
     }
 }
 
@@ -266,15 +324,26 @@ void HandoverServer::onLine(const QByteArray& line)
     const QString path = QFile::decodeName(line);
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || line.contains('\0'))
         return;
-    deliver(QDir::cleanPath(path));
+    pending_ = QDir::cleanPath(path);
+    if (handler_ && !delivering_ && !deliverTimer_->isActive())
+        deliverTimer_->start();
 }
 
-void HandoverServer::deliver(const QString& path)
+void HandoverServer::deliver()
 {
-    if (handler_)
-        handler_(path);
-    else
-        pending_ = path;
+    if (!handler_ || pending_.isEmpty())
+        return;
+    if (delivering_) {
+        // The handler runs an event loop of its own: the path waits until it has returned.
+        return;
+    }
+    delivering_ = true;
+    const std::function<void(const QString&)> handler = handler_;
+    handler(std::exchange(pending_, QString()));
+    delivering_ = false;
+    // Paths that came while it ran: the last one, after the settling interval.
+    if (handler_ && !pending_.isEmpty())
+        deliverTimer_->start();
 }
 
 } // namespace vspl::desktop

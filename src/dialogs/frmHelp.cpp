@@ -12,6 +12,10 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vspl {
 
 namespace {
@@ -62,9 +66,17 @@ QString frmHelp::HelpFile(const QString& appFolder)
 
 QString frmHelp::ReadHelpText(const QString& file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file is read: opened without blocking (a FIFO under the name would wait for
+    // a writer) and checked on the descriptor.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return {};
+    struct stat st {};
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     const QByteArray bytes = f.readAll();
     const QString all =
         QString::fromStdString(codec::ToSystemText(std::string_view(bytes.data(), bytes.size())));

@@ -3,15 +3,20 @@
 #include "common.h"
 #include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
+#include "dialogs/frmHelp.h"
 #include "engines/EngineLibrary.h"
 #include "player/common/LabelButton.h"
 #include "vspl/FileListBox.h"
 
 #include <QListWidget>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,12 +37,15 @@ class DesktopTest : public QObject {
             w_->CmdBtn_Click(1);
     }
 
+    static void FailOnMessage(shell::MessageIcon, const QString&, const QString& text)
+    {
+        QFAIL(qPrintable("unexpected message: " + text));
+    }
+
 private slots:
     void initTestCase()
     {
-        shell::SetMessageHandler([](shell::MessageIcon, const QString&, const QString& text) {
-            QFAIL(qPrintable("unexpected message: " + text));
-        });
+        shell::SetMessageHandler(FailOnMessage);
         music_ = dir_.filePath(QStringLiteral("music"));
         QVERIFY(testing::CopySamples(music_));
         QDir().mkpath(dir_.filePath(QStringLiteral("empty")));
@@ -243,6 +251,140 @@ private slots:
         modal.hide();
         QTRY_COMPARE(w_->state.CurrentFile, QString("Vesprine Theme.mid"));
         QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+    }
+
+    // ---- hostile neighbours --------------------------------------------------------------------
+
+    // Without a private runtime folder there is no lock, and no socket either.
+    void noLockNoSocket()
+    {
+        QCOMPARE(HandoverSocketPath(QString()), QString());
+        HandoverServer server;
+        QVERIFY(!server.listen(QString()));
+    }
+
+    // Clients that connect and say nothing hold at most kMaxConnections places; the others wait
+    // in the queue, and once the silent ones are gone a hand-over gets through.
+    void handOverConnectionsAreCapped()
+    {
+        const QString socket = dir_.filePath("cap.socket");
+        HandoverServer server;
+        QVERIFY(server.listen(socket));
+        QStringList got;
+        server.setHandler([&got](const QString& p) { got << p; });
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(socket);
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        std::vector<int> silent;
+        for (int i = 0; i < HandoverServer::kMaxConnections * 2; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd); // the queue is full too
+                continue;
+            }
+            silent.push_back(fd);
+        }
+        QVERIFY(silent.size() > size_t(HandoverServer::kMaxConnections));
+        QTRY_COMPARE(server.connectionCount(), HandoverServer::kMaxConnections);
+        QTest::qWait(100);
+        QCOMPARE(server.connectionCount(), HandoverServer::kMaxConnections);
+        for (int fd : silent)
+            ::close(fd);
+        QTRY_COMPARE(server.connectionCount(), 0);
+        QVERIFY(HandOver(socket, "/after/the/silent.mp3"));
+        QTRY_COMPARE(got, QStringList{"/after/the/silent.mp3"});
+    }
+
+    // Paths handed over while a load runs replace one another: only the last is opened, and the
+    // handler never runs twice at once.
+    void handOversComingTogetherOpenOnlyTheLast()
+    {
+        const QString socket = dir_.filePath("burst.socket");
+        HandoverServer server;
+        QVERIFY(server.listen(socket));
+        QStringList got;
+        bool inside = false;
+        server.setHandler([&](const QString& p) {
+            QVERIFY(!inside);
+            inside = true;
+            got << p;
+            QTest::qWait(30); // a load that runs the event loop meanwhile
+            inside = false;
+        });
+        constexpr int kPaths = 300;
+        std::atomic<int> sent{0};
+        std::thread sender([&] {
+            for (int i = 0; i < kPaths; ++i)
+                sent += HandOver(socket, QStringLiteral("/burst/%1.wav").arg(i)) ? 1 : 0;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(sent == kPaths, 30000);
+        sender.join();
+        QTRY_COMPARE(got.isEmpty() ? QString() : got.last(), QString("/burst/%1.wav").arg(kPaths - 1));
+        QTest::qWait(200);
+        QCOMPARE(got.last(), QString("/burst/%1.wav").arg(kPaths - 1));
+        QVERIFY2(got.size() < kPaths / 3, qPrintable(QString::number(got.size())));
+    }
+
+    // FIFOs and a socket put in place of listed media files (after the list was made): the end
+    // of the track before them and NEXT load them without blocking, and the player goes on to
+    // the file it can play. The alarm ends the test should an open block again.
+    void theEndOfATrackGoesPastAFifo()
+    {
+        const QString folder = dir_.filePath("hostile");
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(QString(VSPL_SAMPLES_DIR "/Sweep.wav"), folder + "/1 first.wav"));
+        const QStringList traps{"2 fifo.wav", "3 fifo.mid", "4 fifo.avi", "5 socket.wav"};
+        for (const QString& trap : traps)
+            QVERIFY(QFile::copy(QString(VSPL_SAMPLES_DIR "/Sweep.wav"), folder + "/" + trap));
+        QVERIFY(QFile::copy(QString(VSPL_SAMPLES_DIR "/Vesprine Theme.mid"), folder + "/6 last.mid"));
+        // A WAVE file that cannot be read (the socket) is reported, as any unreadable one is.
+        QStringList messages;
+        shell::SetMessageHandler([&messages](shell::MessageIcon, const QString&, const QString& text) { messages << text; });
+        alarm(60);
+        QVERIFY(w_->OpenPath(folder + "/1 first.wav"));
+        QCOMPARE(w_->File1->listCount(), 6);
+        int listening = -1;
+        for (const QString& trap : traps) {
+            const QByteArray path = QFile::encodeName(folder + "/" + trap);
+            QCOMPARE(::unlink(path.constData()), 0);
+            if (trap.contains("fifo")) {
+                QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+                continue;
+            }
+            listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), path.size());
+            QCOMPARE(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::listen(listening, 1), 0);
+        }
+        QCOMPARE(w_->state.CurrentFile, QString("1 first.wav"));
+        // The end of the first track loads the next entry, which fails at once; the player stays
+        // there (as for a file deleted meanwhile: the failed open leaves no mode to end), awake.
+        QTRY_COMPARE_WITH_TIMEOUT(w_->state.CurrentFile, QString("2 fifo.wav"), 20000);
+        // NEXT goes past the others, each failing at once, to the file that plays.
+        for (const char* next : {"3 fifo.mid", "4 fifo.avi", "5 socket.wav", "6 last.mid"}) {
+            QVERIFY(w_->CmdBtn[4]->isEnabled());
+            w_->CmdBtn_Click(4);
+            QCOMPARE(w_->state.CurrentFile, QString(next));
+        }
+        w_->CmdBtn_Click(0);
+        QTRY_COMPARE(w_->state.MciMode, QString("playing"));
+        alarm(0);
+        ::close(listening);
+        shell::SetMessageHandler(FailOnMessage);
+    }
+
+    // The help file is read only when it is a file.
+    void aFifoForTheHelpFileReadsAsNothing()
+    {
+        const QString fifo = dir_.filePath("help.txt");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        alarm(20);
+        QCOMPARE(frmHelp::ReadHelpText(fifo), QString());
+        alarm(0);
+        QFile::remove(fifo);
     }
 };
 

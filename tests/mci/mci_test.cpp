@@ -13,11 +13,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -595,6 +604,82 @@ TEST_F(Mci, BrokenFilesFailToOpenOrPlayToTheEnd)
         EXPECT_EQ(askNumber("status MediaFile position"), length);
         send("close MediaFile");
     }
+}
+
+// ---- names that are not files ----------------------------------------------------------------------
+
+// A FIFO, a socket, a device or a folder under a media name: the open fails at once with an
+// error, and a symlink to a real file still opens. Each failing open runs in a child, so that an
+// open that hangs (a FIFO without a writer) fails the test instead of holding it; a failing open
+// takes no lock but the command table's, which only this thread uses.
+TEST(MciNames, ThingsThatAreNotFilesFailToOpenAtOnce)
+{
+    char tmpl[] = "/tmp/vspl-mci-names-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    struct Opened {
+        int error;
+        long micros;  // the open's own time, measured in the child
+    };
+    // The reply of "open" on `path` from a child; {-1, -1} when it did not answer in time.
+    const auto openInChild = [](const std::string& path) -> Opened {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return {-1, -1};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const auto start = std::chrono::steady_clock::now();
+            char buffer[256] = "untouched";
+            const int error = mciSendString(("open \"" + path + "\" Alias MediaFile").c_str(), buffer, 255, nullptr);
+            const auto took = std::chrono::steady_clock::now() - start;
+            const Opened r{error, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count())};
+            const ssize_t n = ::write(fds[1], &r, sizeof r);
+            _exit(n == sizeof r ? 0 : 1);
+        }
+        ::close(fds[1]);
+        Opened r{-1, -1};
+        pollfd p{fds[0], POLLIN, 0};
+        if (pid > 0 && poll(&p, 1, 10000) == 1 && ::read(fds[0], &r, sizeof r) != sizeof r)
+            r = {-1, -1};
+        ::close(fds[0]);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        return r;
+    };
+    const std::pair<const char*, const char*> real[] = {{"wav", "tone.wav"}, {"mid", "tempo.mid"}, {"avi", "mpeg4.avi"}};
+    for (const auto& [ext, fixture] : real) {
+        const std::string base = dir + "/" + ext + ".";
+        // The listening socket is left open while its name is opened.
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketName = base + "socket." + ext;
+        ASSERT_LT(socketName.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketName.c_str(), socketName.size());
+        ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listening, 1), 0);
+        ASSERT_EQ(mkfifo((base + "fifo." + ext).c_str(), 0600), 0);
+        ASSERT_EQ(symlink("/dev/zero", (base + "device." + ext).c_str()), 0);
+        ASSERT_EQ(mkdir((base + "folder." + ext).c_str(), 0700), 0);
+        ASSERT_EQ(symlink(media(fixture).c_str(), (base + "link." + ext).c_str()), 0);
+        for (const char* kind : {"fifo", "socket", "device", "folder", "missing"}) {
+            const std::string path = base + kind + "." + ext;
+            SCOPED_TRACE(path);
+            const Opened r = openInChild(path);
+            ASSERT_GE(r.micros, 0) << "the open did not return";
+            EXPECT_LT(r.micros, 1000000);
+            EXPECT_EQ(r.error, std::string(kind) == "missing" ? VSPLMCI_ERR_FILE_NOT_FOUND : VSPLMCI_ERR_INVALID_FILE);
+        }
+        // (A real file opens in this process: a child of a process with threads is only safe as
+        // long as it does not take the locks those threads use.)
+        EXPECT_EQ(send("open \"" + base + "link." + ext + "\" Alias MediaFile").error, 0) << ext;
+        send("close MediaFile");
+        ::close(listening);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

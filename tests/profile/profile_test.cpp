@@ -6,7 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vspl::profile;
@@ -155,6 +162,83 @@ TEST_F(Profile, UnwritableFolderLeavesTheFileAsItWas)
     fs::permissions(dir_, fs::perms::owner_all);
     EXPECT_EQ(Read(), "[A]\nx=1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A FIFO (or a folder) where the settings file should be: read as an empty file at once, never
+// waited on. Run in a child, so that a read that blocks fails the test instead of holding it.
+TEST_F(Profile, AFifoInPlaceOfTheFileReadsAsEmptyAtOnce)
+{
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        char buf[16];
+        const std::size_t n = GetPrivateProfileString("A", "x", "dflt", buf, sizeof buf, file_);
+        _exit(std::string(buf, n) == "dflt" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A write killed half-way (here by the file size limit, which kills the writer with SIGXFSZ in
+// the middle of its write) leaves its temporary copy; once that is a minute old it is removed.
+// Files that only look alike, others' files and younger ones stay.
+TEST_F(Profile, AKilledWriteLeavesATemporaryFileThatIsRemovedLater)
+{
+    Write("[A]\nx=1\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ProfileFile ini(file_);
+        ini.set("A", "long", std::string(64 * 1024, 'v'));
+        ini.save();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename() != "vspl.ini")
+            left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    const std::string temp = left[0];
+    EXPECT_EQ(Read(), "[A]\nx=1\n"); // the settings themselves are whole
+
+    const auto make = [&](const std::string& name, bool old) {
+        std::ofstream(dir_ / name) << "x";
+        if (old) {
+            const timespec times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+            utimensat(AT_FDCWD, (dir_ / name).c_str(), times, 0);
+        }
+    };
+    // Not yet a minute old: a write of another copy of the player may still be running.
+    EXPECT_EQ(RemoveLeftoverTemporaries(file_), 0u);
+    EXPECT_TRUE(fs::exists(dir_ / temp));
+    make(temp, true);
+    const char* others[] = {"vspl.ini.backup", ".vspl.ini.profile-ABC", ".vspl.ini.profile-ABCDEFG",
+                            ".other.ini.profile-ABCDEF", ".vspl.ini.profile-AB_DEF"};
+    for (const char* name : others)
+        make(name, true);
+    make(".vspl.ini.profile-young1", false);
+    fs::create_directory(dir_ / ".vspl.ini.profile-folder");
+    fs::create_symlink(dir_ / "vspl.ini", dir_ / ".vspl.ini.profile-link01");
+    if (geteuid() == 0) {
+        make(".vspl.ini.profile-notmine", true);
+        ASSERT_EQ(lchown((dir_ / ".vspl.ini.profile-notmine").c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(RemoveLeftoverTemporaries(file_), 1u);
+    EXPECT_FALSE(fs::exists(dir_ / temp));
+    for (const char* name : others)
+        EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+    for (const char* name : {".vspl.ini.profile-young1", ".vspl.ini.profile-folder", ".vspl.ini.profile-link01"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / name))) << name;
+    if (geteuid() == 0) {
+        EXPECT_TRUE(fs::exists(dir_ / ".vspl.ini.profile-notmine"));
+    }
+    EXPECT_EQ(Read(), "[A]\nx=1\n");
 }
 
 } // namespace

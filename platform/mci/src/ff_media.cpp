@@ -1,6 +1,7 @@
 #include "ff_media.h"
 
 #include "frame_sink.h"
+#include "media_file.h"
 #include "vsplmci.h"
 
 extern "C" {
@@ -13,7 +14,6 @@ extern "C" {
 }
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,10 +47,12 @@ void quietFfmpeg()
 }
 
 // Reads the one file through our own descriptor, so no part of the path is ever taken as a
-// protocol or an option, and the demuxer cannot open any other file.
+// protocol or an option, and the demuxer cannot open any other file. Reads go by position
+// (pread), so two readers may share one open file.
 struct FileIo {
     int fd = -1;
     std::int64_t size = 0;
+    std::int64_t pos = 0;
     AVIOContext* avio = nullptr;
 
     ~FileIo()
@@ -67,9 +69,11 @@ struct FileIo {
     {
         auto* io = static_cast<FileIo*>(opaque);
         while (true) {
-            const ssize_t n = ::read(io->fd, buf, static_cast<std::size_t>(size));
-            if (n > 0)
+            const ssize_t n = ::pread(io->fd, buf, static_cast<std::size_t>(size), static_cast<off_t>(io->pos));
+            if (n > 0) {
+                io->pos += n;
                 return static_cast<int>(n);
+            }
             if (n == 0)
                 return AVERROR_EOF;
             if (errno != EINTR)
@@ -82,21 +86,24 @@ struct FileIo {
         auto* io = static_cast<FileIo*>(opaque);
         if (whence & AVSEEK_SIZE)
             return io->size;
-        whence &= ~AVSEEK_FORCE;
-        const off_t r = ::lseek(io->fd, static_cast<off_t>(offset), whence);
-        return r < 0 ? AVERROR(errno) : static_cast<std::int64_t>(r);
+        std::int64_t to;
+        switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: to = offset; break;
+        case SEEK_CUR: to = io->pos + offset; break;
+        case SEEK_END: to = io->size + offset; break;
+        default: return AVERROR(EINVAL);
+        }
+        if (to < 0)
+            return AVERROR(EINVAL);
+        io->pos = to;
+        return to;
     }
 
-    // 0 or an MCI error.
-    int open(const std::string& path)
+    // Takes over `descriptor` (a regular file of `bytes` bytes). 0 or an MCI error.
+    int adopt(int descriptor, std::int64_t bytes)
     {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return VSPLMCI_ERR_FILE_NOT_FOUND;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return VSPLMCI_ERR_FILE_NOT_FOUND;
-        size = st.st_size;
+        fd = descriptor;
+        size = bytes;
         if (size == 0)
             return VSPLMCI_ERR_INVALID_FILE;
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
@@ -122,10 +129,31 @@ struct Demuxer {
             avformat_close_input(&fmt);
     }
 
+    // Opens the regular file named `path`; never waits on a FIFO or device of that name.
     int open(const std::string& path, FfMedia::Kind kind)
     {
+        std::int64_t bytes = 0;
+        int error = 0;
+        const int fd = openMediaFile(path, bytes, error);
+        if (fd < 0)
+            return error;
+        return open(fd, bytes, kind);
+    }
+
+    // A second reader of the file another demuxer has open (its own descriptor, same file).
+    int openSame(const Demuxer& other, FfMedia::Kind kind)
+    {
+        const int fd = ::fcntl(other.io.fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return VSPLMCI_ERR_OUT_OF_MEMORY;
+        return open(fd, other.io.size, kind);
+    }
+
+private:
+    int open(int fd, std::int64_t bytes, FfMedia::Kind kind)
+    {
         quietFfmpeg();
-        if (const int err = io.open(path))
+        if (const int err = io.adopt(fd, bytes))
             return err;
         fmt = avformat_alloc_context();
         if (!fmt)
@@ -185,11 +213,11 @@ std::int64_t toMs(std::int64_t ts, AVRational tb)
 }
 
 // The end of the streams we play, measured from their packets: a header can claim anything.
-std::int64_t measureLength(const std::string& path, FfMedia::Kind kind, int audioIndex, int videoIndex,
+std::int64_t measureLength(const Demuxer& file, FfMedia::Kind kind, int audioIndex, int videoIndex,
                            std::int64_t fallbackMs)
 {
     Demuxer dm;
-    if (dm.open(path, kind) != 0)
+    if (dm.openSame(file, kind) != 0)
         return fallbackMs;
     if (dm.io.size > kScanLimitBytes)
         return fallbackMs;
@@ -776,7 +804,7 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
         fallback = d.demux.fmt->duration / (AV_TIME_BASE / 1000);
     d.lengthMs = trustedLength(d.demux, d.audio.stream, d.video.stream);
     if (d.lengthMs <= 0)
-        d.lengthMs = measureLength(path, kind, d.audio.index, d.video.index, fallback);
+        d.lengthMs = measureLength(d.demux, kind, d.audio.index, d.video.index, fallback);
     if (d.lengthMs <= 0) {
         error = VSPLMCI_ERR_INVALID_FILE;
         return nullptr;

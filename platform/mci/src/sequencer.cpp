@@ -2,6 +2,7 @@
 // into the shared audio output from the source's read(). Positions and the end come from the
 // file's tempo map, not from FluidSynth.
 #include "devices.h"
+#include "media_file.h"
 #include "midi_file.h"
 #include "vsplmci.h"
 
@@ -9,9 +10,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vspl::mci {
 namespace {
@@ -262,21 +262,20 @@ void setSoundFontCandidates(std::vector<std::string> paths)
 
 std::unique_ptr<Device> openSequencer(const std::string& path, int& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || !isRegularFile(path)) {
-        error = VSPLMCI_ERR_FILE_NOT_FOUND;
+    // Read from our own descriptor of the regular file: FluidSynth is never given the name.
+    std::int64_t size = 0;
+    const int fd = openMediaFile(path, size, error);
+    if (fd < 0)
+        return nullptr;
+    std::vector<std::uint8_t> bytes;
+    const bool read = readWholeFile(fd, kMaxFileBytes, bytes);
+    ::close(fd);
+    if (!read) {
+        error = VSPLMCI_ERR_INVALID_FILE;
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes;
-    {
-        char buf[65536];
-        while (in && bytes.size() <= kMaxFileBytes) {
-            in.read(buf, sizeof buf);
-            bytes.insert(bytes.end(), buf, buf + in.gcount());
-        }
-    }
     MidiSong song;
-    if (bytes.size() > kMaxFileBytes || !parseMidi(bytes.data(), bytes.size(), song)) {
+    if (!parseMidi(bytes.data(), bytes.size(), song)) {
         error = VSPLMCI_ERR_INVALID_FILE;
         return nullptr;
     }

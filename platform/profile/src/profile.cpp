@@ -3,12 +3,13 @@
 #include "vspl/codec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,29 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
     return true;
 }
 
+// The temporary copy of "name" is ".name.profile-XXXXXX" in the same folder (mkstemp turns the
+// X into letters and digits): hidden, and a name nobody else gives a file.
+constexpr std::string_view kTemporaryMark = ".profile-";
+constexpr std::size_t kTemporaryRandom = 6;
+
+std::string TemporaryPattern(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const std::size_t at = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, at) + "." + path.substr(at) + std::string(kTemporaryMark) +
+           std::string(kTemporaryRandom, 'X');
+}
+
+bool IsOurTemporary(std::string_view name, std::string_view base)
+{
+    if (name.size() != 1 + base.size() + kTemporaryMark.size() + kTemporaryRandom || name[0] != '.' ||
+        name.substr(1, base.size()) != base || name.substr(1 + base.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    const std::string_view random = name.substr(name.size() - kTemporaryRandom);
+    return std::all_of(random.begin(), random.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 bool Writable(std::string_view s)
 {
     return s.find_first_of("\r\n", 0) == std::string_view::npos &&
@@ -68,12 +92,32 @@ bool Writable(std::string_view s)
 
 ProfileFile::ProfileFile(std::string path) : path_(std::move(path))
 {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in)
+    // Only a regular file is read: opened without blocking (a FIFO under the name would wait for
+    // a writer) and checked on the descriptor.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
         return;
-    std::string line;
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char chunk[65536];
+        for (;;) {
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n > 0)
+                text.append(chunk, static_cast<std::size_t>(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+    }
+    close(fd);
+    std::string_view rest(text);
     bool first = true;
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        const auto eol = rest.find('\n');
+        std::string line(rest.substr(0, eol));
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
             if (first)
@@ -169,7 +213,7 @@ bool ProfileFile::save() const
         text += line;
         text += eol;
     }
-    std::string tmp = path_ + ".XXXXXX";
+    std::string tmp = TemporaryPattern(path_);
     const int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
@@ -199,6 +243,35 @@ bool ProfileFile::save() const
     if (!ok)
         std::remove(tmp.c_str());
     return ok;
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::string& file, std::chrono::seconds minAge)
+{
+    const auto slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (base.empty())
+        return 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int fd = dirfd(dir);
+    const time_t now = time(nullptr);
+    std::size_t removed = 0;
+    while (const dirent* e = readdir(dir)) {
+        if (!IsOurTemporary(e->d_name, base))
+            continue;
+        // Our own plain file, left alone for a while: a running write (of another copy of the
+        // player) renames its file within moments.
+        struct stat st {};
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || now - st.st_mtime < minAge.count())
+            continue;
+        if (unlinkat(fd, e->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 std::size_t GetPrivateProfileString(std::string_view section, std::string_view key,

@@ -10,6 +10,13 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vspl::shell {
 
 void InstallFontSubstitutions()
@@ -22,17 +29,118 @@ void InstallFontSubstitutions()
     QFont::insertSubstitutions(QStringLiteral("MS PGothic"), gothic);
 }
 
+namespace {
+
+QString ModeText(mode_t mode) { return QStringLiteral("0%1").arg(mode & 07777, 0, 8); }
+
+// Whether `path` is a folder of this user that nobody else may enter or write to, looked at
+// without following a symlink and then again on an open descriptor. `why` says what is wrong.
+bool IsPrivateFolder(const QByteArray& path, QString& why)
+{
+    const QString name = QFile::decodeName(path);
+    struct stat link {};
+    if (::lstat(path.constData(), &link) != 0) {
+        why = name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(link.st_mode)) {
+        why = name + (S_ISLNK(link.st_mode) ? QStringLiteral(" is a symlink") : QStringLiteral(" is not a folder"));
+        return false;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        why = name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!statted || st.st_dev != link.st_dev || st.st_ino != link.st_ino || !S_ISDIR(st.st_mode)) {
+        why = name + QStringLiteral(" changed while it was looked at");
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        why = name + QStringLiteral(" belongs to user %1").arg(st.st_uid);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        why = name + QStringLiteral(" is open to others (mode %1)").arg(ModeText(st.st_mode));
+        return false;
+    }
+    return true;
+}
+
+// A folder in which others cannot take over the names of this user's entries: not writable by
+// others, or sticky (as /tmp is).
+bool IsSafeParent(const QByteArray& path, QString& why)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = QFile::decodeName(path) + QStringLiteral(" is not a folder");
+        return false;
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+        why = QFile::decodeName(path) + QStringLiteral(" may be written by others and is not sticky (mode %1)")
+                                            .arg(ModeText(st.st_mode));
+        return false;
+    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        why = QFile::decodeName(path) + QStringLiteral(" belongs to user %1").arg(st.st_uid);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString PrivateRuntimeFolder(QString* problem)
+{
+    QStringList problems;
+    QString why;
+    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+    if (!xdg.isEmpty()) {
+        if (xdg.startsWith('/') && IsPrivateFolder(xdg, why))
+            return QFile::decodeName(xdg);
+        problems << (xdg.startsWith('/') ? why : QStringLiteral("XDG_RUNTIME_DIR is not an absolute path"));
+    }
+    // A folder of our own in the temporary folder, as private as the runtime folder would be.
+    QByteArray base = qgetenv("TMPDIR");
+    if (!base.startsWith('/'))
+        base = "/tmp";
+    while (base.size() > 1 && base.endsWith('/'))
+        base.chop(1);
+    if (IsSafeParent(base, why)) {
+        const QByteArray folder = base + "/vspl-" + QByteArray::number(::geteuid());
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            problems << QFile::decodeName(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        else if (IsPrivateFolder(folder, why))
+            return QFile::decodeName(folder);
+        else
+            problems << why;
+    } else {
+        problems << why;
+    }
+    if (problem)
+        *problem = problems.join(QStringLiteral("; "));
+    return {};
+}
+
 SingleInstance::SingleInstance(const QString& name)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
+    QString problem;
+    const QString dir = PrivateRuntimeFolder(&problem);
+    if (dir.isEmpty()) {
+        std::fprintf(stderr, "vspl: no private runtime folder (%s): running without the single-instance lock and hand-over\n",
+                     qPrintable(problem));
+        return;
+    }
     path_ = dir + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
 bool SingleInstance::acquire()
 {
+    if (path_.isEmpty())
+        return true;
     lock_ = std::make_unique<QLockFile>(path_);
     // A holder that died leaves a lock whose process is gone; QLockFile takes such a lock over.
     lock_->setStaleLockTime(0);

@@ -7,6 +7,7 @@
 // crash never leaves half a settings file. A value holding CR or LF is never written. Qt-free.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ private:
     std::vector<std::string> lines_; // without their line ends
     bool crlf_ = false;
 };
+
+// A write that was cut short (the program killed while it wrote) leaves its temporary copy
+// beside `file`: ".<name>.profile-XXXXXX", the X six letters or digits. Removes those that are
+// this user's plain files and older than `minAge` (a write in progress is younger); never
+// anything else. Returns how many were removed.
+std::size_t RemoveLeftoverTemporaries(const std::string& file,
+                                      std::chrono::seconds minAge = std::chrono::seconds(60));
 
 // GetPrivateProfileString: copies the value (or `def` when the key is missing) into buffer,
 // cut to size - 1 bytes (never inside a UTF-8 sequence) and NUL-terminated; returns the number of

@@ -17,13 +17,22 @@ namespace vspl::shell {
 // ("Times New Roman" to Liberation Serif, "ＭＳ Ｐゴシック" to IPAPGothic).
 void InstallFontSubstitutions();
 
-// The previous-instance test: a lock file in the user's runtime folder. A crashed holder's lock
-// is recovered.
+// The user's private runtime folder (no trailing slash), for the instance lock and the hand-over
+// socket: $XDG_RUNTIME_DIR when it is a folder (not a symlink) of this user that nobody else may
+// enter; otherwise "vspl-<uid>" in $TMPDIR (or /tmp), made for the purpose with mode 0700 and
+// checked on its open descriptor. Never a folder others may write to. Empty when neither can be
+// had; `problem` (when given) then says why.
+QString PrivateRuntimeFolder(QString* problem = nullptr);
+
+// The previous-instance test: a lock file in the user's private runtime folder. A crashed
+// holder's lock is recovered. Without a private folder there is no lock: every start is the
+// first, and a line on stderr says so.
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& name);
-    // True when no other instance holds the lock (this one now does).
+    // True when no other instance holds the lock (this one now does), or there is no lock.
     bool acquire();
+    // Empty when there is no private folder to keep it in.
     QString lockPath() const { return path_; }
 
 private:

@@ -13,6 +13,7 @@ Cases:
               running stream while paused; the name follows the next track
   restart     the sound server restarted while playing: the sound comes back by itself and the
               player keeps playing
+  killed      the server ends the stream while it plays: a new one takes over by itself
   sigterm     SIGTERM while playing ends the player with its settings written
   close_video the close image with a video and the lyrics window shown ends the player (the
               window manager's close of the video window is refused)
@@ -22,6 +23,7 @@ import math
 import os
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -76,9 +78,10 @@ def running_input():
     return running[0] if len(running) == 1 else None
 
 
-def record(seconds):
-    """`seconds` of the null sink's monitor, mono floats."""
-    parec = subprocess.Popen(["parec", "-d", os.environ["VSPL_PULSE_SINK"] + ".monitor",
+def record(seconds, sink=None):
+    """`seconds` of a sink's monitor (the session's null sink by default), mono floats."""
+    sink = sink or os.environ["VSPL_PULSE_SINK"]
+    parec = subprocess.Popen(["parec", "-d", sink + ".monitor",
                               "--latency-msec=20", "--format=s16le", "--rate=%d" % RATE,
                               "--channels=1", "--raw"], stdout=subprocess.PIPE)
     try:
@@ -115,8 +118,8 @@ def pitch(samples):
     return RATE / periods[len(periods) // 2]
 
 
-def expect_tone(freq, what):
-    samples = record(0.5)
+def expect_tone(freq, what, sink=None):
+    samples = record(0.5, sink)
     heard, rms = pitch(samples), level(samples)
     print("%s: %.1f Hz at level %.3f" % (what, heard, rms))
     if rms < 0.05:
@@ -267,6 +270,32 @@ def case_restart(player):
         fail("the player's state changed: %s" % playback_status())
 
 
+def case_killed(player):
+    # The server ends the stream (as when its device goes and no other takes the stream over);
+    # the connection stays.
+    a = player.tone("a", "Session Tone A", TONE_A)
+    player.start(a)
+    before = wait_for("the stream", named("Session Tone A"))
+    expect_tone(TONE_A, "before")
+    wait_for("MPRIS", lambda: playback_status() == "Playing")
+    # pactl cannot end a stream; the server's command line can.
+    cli = os.path.join(os.environ["VSPL_SESSION_DIR"], "pulse-cli")
+    run("pactl", "load-module", "module-cli-protocol-unix", "socket=" + cli)
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.connect(cli)
+        s.settimeout(5)
+        s.sendall(b"kill-sink-input %d\n" % before["index"])
+        s.shutdown(socket.SHUT_WR)  # the server's end closes after the command
+        while s.recv(4096):
+            pass
+    after = wait_for("a new stream", lambda: (lambda s: s if s and s["index"] != before["index"] else None)(
+        named("Session Tone A")()), seconds=4.0)
+    print("stream #%s ended, #%s took over" % (before["index"], after["index"]))
+    expect_tone(TONE_A, "after")
+    if playback_status() != "Playing":
+        fail("the player's state changed: %s" % playback_status())
+
+
 def case_sigterm(player):
     a = player.tone("a", "Session Tone A", TONE_A)
     player.start(a)
@@ -320,6 +349,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     runtime, case = sys.argv[1], sys.argv[2]
+    # Stopped from outside (a time-out): the player goes too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     player = Player(runtime)
     try:
         globals()["case_" + case](player)

@@ -109,7 +109,8 @@ if [ $want_x11 = 1 ]; then
     -auth /dev/null >"$session/xvfb.log" 2>&1 &
   pids+=($!)
   display=""
-  for _ in $(seq 200); do
+  # Up to 30 s: a machine busy with builds can take long to start a server.
+  for _ in $(seq 600); do
     read -r -t 0.05 -u "$dfd" display && break
   done
   exec {dfd}>&-

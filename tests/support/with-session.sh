@@ -104,16 +104,25 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if [ $want_x11 = 1 ]; then
   command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-  exec {dfd}<> <(:)
-  Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
-    -auth /dev/null >"$session/xvfb.log" 2>&1 &
-  pids+=($!)
+  # Two servers starting at once (tests running side by side) can both pick the same free
+  # display; the one that loses ends at once ("server already running"): start it again.
   display=""
-  # Up to 30 s: a machine busy with builds can take long to start a server.
-  for _ in $(seq 600); do
-    read -r -t 0.05 -u "$dfd" display && break
+  for _ in 1 2 3 4 5; do
+    exec {dfd}<> <(:)
+    Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+      -auth /dev/null >"$session/xvfb.log" 2>&1 &
+    xvfb=$!
+    # Up to 30 s: a machine busy with builds can take long to start a server.
+    for _ in $(seq 600); do
+      read -r -t 0.05 -u "$dfd" display && break
+      kill -0 "$xvfb" 2>/dev/null || break
+    done
+    exec {dfd}>&-
+    [ -n "$display" ] && break
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
   done
-  exec {dfd}>&-
+  pids+=("$xvfb")
   [ -n "$display" ] || fail "Xvfb did not start: $(tail -3 "$session/xvfb.log")"
   export DISPLAY=":$display"
   unset WAYLAND_DISPLAY

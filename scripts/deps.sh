@@ -15,7 +15,7 @@ VSPL_PACKAGES=(
   xvfb xauth x11-apps x11-utils imagemagick ffmpeg sox lame twolame mpg123 fluidsynth
   python3 dbus dbus-daemon clang libclang-rt-14-dev
   # a real desktop session for the tests (tests/support/with-session.sh)
-  openbox pulseaudio pulseaudio-utils xdotool
+  openbox pulseaudio pulseaudio-utils xdotool wmctrl
   # the Debian package (run.sh --deb)
   dpkg-dev
 )

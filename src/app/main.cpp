@@ -1,5 +1,6 @@
 // Vesprine MediaPlayer: one instance, the fonts of the skin, then the main window; on the
 // desktop it also opens a file or folder it is given and answers the media controls.
+#include "Signals.h"
 #include "StartupWarmup.h"
 #include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     handover.listen(socket);
 
     vspl::frmMain window(paths);
+    // kill, Ctrl+C and the end of a session close the player as its close image does.
+    vspl::ShutdownSignals shutdownSignals([&window](int) { window.close(); QCoreApplication::quit(); });
     if (!window.Load())
         return 1;
     warmup.finish();

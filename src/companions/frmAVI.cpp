@@ -199,7 +199,7 @@ void frmAVI::resizeEvent(QResizeEvent* e)
 
 void frmAVI::closeEvent(QCloseEvent* e)
 {
-    if (Program().AviShown != 0) {
+    if (Program().AviShown != 0 && !exiting_) {
         e->ignore();
         return;
     }
@@ -227,6 +227,14 @@ void frmAVI::Unload()
 {
     if (frmAVI* w = Current())
         w->close();
+}
+
+void frmAVI::CloseForExit()
+{
+    if (frmAVI* w = Current()) {
+        w->exiting_ = true;
+        w->close();
+    }
 }
 
 void frmAVI::BringToFront()

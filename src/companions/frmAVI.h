@@ -72,6 +72,8 @@ public:
     static std::intptr_t PictureHandle(QWidget* mainWindow);
     // Asks the window to close (refused while AviShown is not 0).
     static void Unload();
+    // Closes the window as the program ends, whether or not a video is loaded.
+    static void CloseForExit();
     // Brings the window to the front.
     static void BringToFront();
 
@@ -88,6 +90,7 @@ private:
     std::intptr_t handle_;
     bool registered_ = false;
     bool shown_ = false;
+    bool exiting_ = false;
     QSize usedFrame_; // the frame's extra size the window was last fitted to
 };
 

@@ -54,6 +54,7 @@ void frmMain::LoadSelected(bool doubleClick)
         LoadMpeg(doubleClick);
     else
         LoadMci(doubleClick);
+    NameAudioStream();
 
     if (doubleClick) {
         CmdBtn[0]->setEnabled(false);

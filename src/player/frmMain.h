@@ -83,8 +83,11 @@ public:
     // Start-up. False when the program must end (another instance is not checked here: main()
     // does that before anything is created).
     bool Load();
-    // Shut-down: closes the engines, removes the tray icon, writes the settings.
+    // Shut-down: closes the engines, removes the tray icon, writes the settings, closes every
+    // other window and ends the event loop.
     void QueryUnload();
+    // Names the sound server's stream after the loaded track (its title, else its file name).
+    void NameAudioStream();
 
     void ReadSettings();
     void WriteSettings();

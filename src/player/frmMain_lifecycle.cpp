@@ -1,15 +1,20 @@
 // Start-up (Load) and shut-down (QueryUnload) of the main window.
 #include "frmMain.h"
 
+#include "companions/frmAVI.h"
+#include "companions/frmLyrics.h"
 #include "engines/Vbmp3.h"
 #include "player/common/LabelButton.h"
 #include "player/common/vsmCommon.h"
 #include "vspl/FileListBox.h"
+#include "vspl/audio.h"
 #include "vspl/shell.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <cmath>
+#include <dlfcn.h>
 #include <limits>
 
 namespace vspl {
@@ -28,6 +33,21 @@ int CountFiles(const QString& folder)
     return static_cast<int>(dir.entryList(QDir::Files).size());
 }
 
+// The process's audio output: the library the engines link, loaded with them. The player does
+// not link it itself, so that it never finds an engine by its own library path. Null before an
+// engine is loaded.
+audio::Output* AudioOutput()
+{
+    void* library = dlopen("libvspl_audio.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return nullptr;
+    using Get = audio::Output* (*)();
+    const auto get = reinterpret_cast<Get>(dlsym(library, "vspl_audio_output"));
+    audio::Output* output = get ? get() : nullptr;
+    dlclose(library);  // still held by the engines
+    return output;
+}
+
 } // namespace
 
 bool frmMain::Load()
@@ -44,6 +64,9 @@ bool frmMain::Load()
         return false;
     }
     LoadMciService(state.AppFolder);
+    // How the sound server lists the player's stream (read when the output first connects).
+    if (audio::Output* output = AudioOutput())
+        output->setIdentity("Vesprine MediaPlayer", "vspl", "music");
 
     // From here on a step that fails is skipped and the next one runs.
     const int EngineVersion = engine.getVersion();
@@ -138,6 +161,27 @@ void frmMain::QueryUnload()
     if (fits(left))
         state.FormLeft = static_cast<std::int16_t>(left);
     WriteSettings();
+
+    // The program ends with its main window, and every other window goes with it: the video
+    // window too, whose refusal to close is for the window manager's close while a video is
+    // loaded, not for the program ending.
+    frmAVI::CloseForExit();
+    if (LyricsWindow)
+        LyricsWindow->hide();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible())
+            w->close();
+    }
+    QCoreApplication::quit();
+}
+
+void frmMain::NameAudioStream()
+{
+    // The title the window shows (the tag's, the MIDI file's, else the file name).
+    const QString title = lblTitle->text().trimmed();
+    const QString name = title.isEmpty() ? state.CurrentFile : title;
+    if (audio::Output* output = AudioOutput())
+        output->setStreamName(name.toStdString());
 }
 
 } // namespace vspl

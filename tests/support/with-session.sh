@@ -11,7 +11,51 @@
 # so nothing is shared with the user's own session or with another test running at once.
 # Usage: with-session.sh [--x11] [--wm] [--dbus] [--pulse] -- command [args...]
 # The command's exit status is returned; a service that does not come up fails with 77.
+#
+# Inside a session with --pulse, `with-session.sh --restart-pulse` stops its PulseAudio server
+# and starts a new one on the same socket (as a user's `pulseaudio -k` and a new start would),
+# returning once the new one answers.
 set -uo pipefail
+
+# Polls a condition every 50 ms for up to $1 seconds.
+wait_for() {
+  local seconds=$1; shift
+  local tries=$((seconds * 20))
+  while [ $tries -gt 0 ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+fail() { echo "with-session: $*" >&2; exit 77; }
+
+# Starts the session's PulseAudio server (its folders and PULSE_* variables already set) and
+# waits until it answers; its process id goes to $session/pulse.pid.
+start_pulse() {
+  # -n: no default script; only what is loaded here exists.
+  HOME=$session pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no --system=no --log-target=stderr \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
+    -L "module-null-sink sink_name=vspl_null rate=48000 channels=2" \
+    -L "module-always-sink" \
+    >>"$session/pulse.log" 2>&1 &
+  echo $! >"$session/pulse.pid"
+  pulse_ready() { pactl info | grep -q 'Default Sink: vspl_null'; }
+  wait_for 15 pulse_ready || fail "PulseAudio did not start: $(tail -5 "$session/pulse.log")"
+}
+
+if [ "${1:-}" = --restart-pulse ]; then
+  session=${VSPL_SESSION_DIR:-}
+  [ -n "$session" ] && [ -f "$session/pulse.pid" ] || { echo "with-session: no PulseAudio session" >&2; exit 2; }
+  kill "$(cat "$session/pulse.pid")" 2>/dev/null
+  # The old server is the session's child (a zombie until it is reaped there): it is gone for
+  # its clients once it stops answering.
+  wait_for 10 sh -c '! pactl info' || fail "PulseAudio did not stop"
+  start_pulse
+  exit 0
+fi
 
 want_x11=0 want_wm=0 want_dbus=0 want_pulse=0
 while [ $# -gt 0 ]; do
@@ -42,24 +86,17 @@ cleanup() {
     kill -9 "$p" 2>/dev/null
     wait "$p" 2>/dev/null
   done
+  # A server started again by --restart-pulse is not a child of this script.
+  if [ -f "$session/pulse.pid" ]; then
+    p=$(cat "$session/pulse.pid")
+    kill "$p" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "$p" 2>/dev/null
+  fi
   rm -rf "$session"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-# Polls a condition every 50 ms for up to $1 seconds.
-wait_for() {
-  local seconds=$1; shift
-  local tries=$((seconds * 20))
-  while [ $tries -gt 0 ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.05
-    tries=$((tries - 1))
-  done
-  return 1
-}
-
-fail() { echo "with-session: $*" >&2; exit 77; }
 
 export VSPL_SESSION_DIR=$session
 export XDG_RUNTIME_DIR=$session/runtime
@@ -67,15 +104,25 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if [ $want_x11 = 1 ]; then
   command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-  exec {dfd}<> <(:)
-  Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
-    -auth /dev/null >"$session/xvfb.log" 2>&1 &
-  pids+=($!)
+  # Two servers starting at once (tests running side by side) can both pick the same free
+  # display; the one that loses ends at once ("server already running"): start it again.
   display=""
-  for _ in $(seq 200); do
-    read -r -t 0.05 -u "$dfd" display && break
+  for _ in 1 2 3 4 5; do
+    exec {dfd}<> <(:)
+    Xvfb -displayfd "$dfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
+      -auth /dev/null >"$session/xvfb.log" 2>&1 &
+    xvfb=$!
+    # Up to 30 s: a machine busy with builds can take long to start a server.
+    for _ in $(seq 600); do
+      read -r -t 0.05 -u "$dfd" display && break
+      kill -0 "$xvfb" 2>/dev/null || break
+    done
+    exec {dfd}>&-
+    [ -n "$display" ] && break
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
   done
-  exec {dfd}>&-
+  pids+=("$xvfb")
   [ -n "$display" ] || fail "Xvfb did not start: $(tail -3 "$session/xvfb.log")"
   export DISPLAY=":$display"
   unset WAYLAND_DISPLAY
@@ -110,17 +157,9 @@ if [ $want_pulse = 1 ]; then
   export PULSE_CONFIG_PATH=$session/pulse-config
   mkdir -p -m 700 "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH" "$PULSE_CONFIG_PATH"
   export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-  # -n: no default script; only what is loaded here exists.
-  HOME=$session pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    --use-pid-file=no --system=no --log-target=stderr \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-    -L "module-null-sink sink_name=vspl_null rate=48000 channels=2" \
-    -L "module-always-sink" \
-    >"$session/pulse.log" 2>&1 &
-  pids+=($!)
-  export VSPL_PULSE_PID=$!
-  pulse_ready() { pactl info | grep -q 'Default Sink: vspl_null'; }
-  wait_for 15 pulse_ready || fail "PulseAudio did not start: $(tail -5 "$session/pulse.log")"
+  start_pulse
+  pids+=("$(cat "$session/pulse.pid")")
+  export VSPL_PULSE_PID=${pids[-1]}
   export VSPL_PULSE_SINK=vspl_null
 fi
 

@@ -5,6 +5,13 @@
 // not with this library: it brings some thirty libraries of its own, and a program that only
 // opens a file should not wait for them.
 //
+// The device is open only while a source plays: a moment after the last one pauses or ends it is
+// closed, so the sound server holds no stream of ours and may suspend its sink (SDL 2 keeps a
+// paused device's stream running with silence). A service thread watches the open device: a
+// device the sound server lost (restarted, unplugged) is replaced within a second or two, the
+// output keeping time with its own clock meanwhile; a new stream name opens the device again
+// under that name.
+//
 // Locking: one mutex guards the stream table and is held while the mixer pulls from sources, so
 // once remove() has taken the mutex and erased a stream, its read() cannot be running.
 #include "vspl/audio.h"
@@ -22,6 +29,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace vspl::audio {
 namespace {
@@ -31,7 +39,10 @@ struct SdlApi {
     decltype(&SDL_InitSubSystem) InitSubSystem;
     decltype(&SDL_setenv) setenv;
     decltype(&SDL_AudioInit) AudioInit;
+    decltype(&SDL_AudioQuit) AudioQuit;
     decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver;
+    decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus;
+    decltype(&SDL_SetHint) SetHint;
     decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
@@ -61,7 +72,10 @@ const SdlApi* Sdl()
         get(a.InitSubSystem, "SDL_InitSubSystem");
         get(a.setenv, "SDL_setenv");
         get(a.AudioInit, "SDL_AudioInit");
+        get(a.AudioQuit, "SDL_AudioQuit");
         get(a.GetCurrentAudioDriver, "SDL_GetCurrentAudioDriver");
+        get(a.GetAudioDeviceStatus, "SDL_GetAudioDeviceStatus");
+        get(a.SetHint, "SDL_SetHint");
         get(a.OpenAudioDevice, "SDL_OpenAudioDevice");
         get(a.PauseAudioDevice, "SDL_PauseAudioDevice");
         get(a.CloseAudioDevice, "SDL_CloseAudioDevice");
@@ -162,11 +176,11 @@ public:
         if (!s)
             return;
         s->paused = paused;
-        // The device opens when something first plays, not when a file is opened: opening it
-        // takes tens of milliseconds, which a player starting on a loaded but stopped track
-        // should not pay at start-up.
+        // The device opens when something plays, not when a file is opened: opening it takes
+        // tens of milliseconds, which a player starting on a loaded but stopped track should not
+        // pay at start-up. It closes again a moment after nothing plays (the service thread).
         if (!paused && !manual_)
-            openDevice();
+            openLocked();
     }
 
     void flush(StreamId id, std::int64_t playedFrames) override
@@ -194,13 +208,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         const Stream* s = find(id);
-        if (!s)
-            return true;
-        if (!s->source->atEnd())
-            return false;
-        if (!s->putSinceClear || !s->converter)
-            return true;
-        return s->flushedAtEnd && Sdl()->AudioStreamAvailable(s->converter) == 0;
+        return !s || finishedLocked(*s);
     }
 
     void setManualPump(bool manual) override
@@ -211,9 +219,9 @@ public:
         manual_ = manual;
         manualFlag_ = manual;
         if (manual)
-            closeDeviceLocked();
-        else if (!streams_.empty())
-            openDevice();
+            closeLocked();
+        else if (anyPlayingLocked())
+            openLocked();
     }
 
     void pump(std::size_t deviceFrames) override
@@ -254,10 +262,32 @@ public:
         return out;
     }
 
+    void setIdentity(const std::string& appName, const std::string& iconName,
+                     const std::string& role) override
+    {
+        std::lock_guard lock(mutex_);
+        appName_ = appName;
+        iconName_ = iconName;
+        role_ = role;
+    }
+
+    void setStreamName(const std::string& name) override
+    {
+        std::lock_guard lock(mutex_);
+        streamName_ = name;
+        serviceWake_.notify_all();  // an open device takes the new name at once
+    }
+
+    std::string openedStreamName() const override
+    {
+        std::lock_guard lock(mutex_);
+        return openedName_;
+    }
+
     void closeDevice()
     {
         std::lock_guard lock(mutex_);
-        closeDeviceLocked();
+        closeLocked();
     }
 
 private:
@@ -374,6 +404,7 @@ private:
     static void SDLCALL callback(void* self, Uint8* stream, int len)
     {
         auto* output = static_cast<OutputImpl*>(self);
+        output->lastCallback_ = NowNs();
         std::memset(stream, 0, static_cast<std::size_t>(len));
         const std::size_t frames = static_cast<std::size_t>(len) /
                                    (static_cast<std::size_t>(output->device_.channels) * sizeof(float));
@@ -381,7 +412,67 @@ private:
         output->mixLocked(reinterpret_cast<float*>(stream), frames);
     }
 
-    bool tryOpen()
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto kTick = std::chrono::milliseconds(20);
+    // Nothing has played for this long: the device closes (a pause keeps it a moment, so the
+    // end of a track is not cut off and the next track starts on the same device).
+    static constexpr auto kIdleClose = std::chrono::milliseconds(300);
+    // A playing device whose callback has not run for this long is lost.
+    static constexpr auto kStalled = std::chrono::milliseconds(1000);
+    // How often a lost device is looked for again while the clock stands in.
+    static constexpr auto kRetry = std::chrono::milliseconds(500);
+
+    static std::int64_t NowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    }
+
+    bool anyPlayingLocked() const
+    {
+        for (const auto& [id, s] : streams_) {
+            if (!s->paused && !finishedLocked(*s))
+                return true;
+        }
+        return false;
+    }
+
+    bool finishedLocked(const Stream& s) const
+    {
+        if (!s.source->atEnd())
+            return false;
+        if (!s.putSinceClear || !s.converter)
+            return true;
+        return s.flushedAtEnd && Sdl()->AudioStreamAvailable(s.converter) == 0;
+    }
+
+    // Hints and environment that must be in place before SDL's audio starts: SDL keeps its
+    // hands off the process's signals (the program ends itself in order on SIGTERM and SIGINT),
+    // and the sound server is told who plays.
+    void prepareSdl()
+    {
+        if (sdlPrepared_)
+            return;
+        sdlPrepared_ = true;
+        Sdl()->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (!appName_.empty())
+            Sdl()->SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, appName_.c_str());
+        if (!role_.empty())
+            Sdl()->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, role_.c_str());
+        // SDL's PulseAudio driver takes no hint for the icon nor the role (its PipeWire driver
+        // takes the role): PulseAudio's client library adds properties from the environment
+        // when it connects, and the server gives the client's to each of its streams. One the
+        // user set stays.
+        if (!iconName_.empty())
+            ::setenv("PULSE_PROP_application.icon_name", iconName_.c_str(), 0);
+        if (!role_.empty())
+            ::setenv("PULSE_PROP_media.role", role_.c_str(), 0);
+        if (Sdl()->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            // No driver could start (no sound server at all). SDL_AudioInit is tried again at
+            // each open, which is where the output learns that a server has come.
+        }
+    }
+
+    SDL_AudioDeviceID openSdlDevice()
     {
         SDL_AudioSpec want{};
         want.freq = kDeviceRate;
@@ -391,112 +482,221 @@ private:
         want.callback = &OutputImpl::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        device_id_ = Sdl()->OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        return device_id_ != 0;
+        Sdl()->SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, streamName_.empty() ? nullptr : streamName_.c_str());
+        const SDL_AudioDeviceID id = Sdl()->OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (id != 0)
+            openedName_ = streamName_;
+        return id;
     }
 
-    // Opens the device when it is not open: the default driver first, SDL's dummy driver when
-    // that gives no device. Called with the mutex held; the callback only starts after unpause.
-    //
-    // SDL's dummy driver sleeps a whole block after each callback, so under load it falls behind
-    // real time (by 15 % on a busy machine). On it, and when no driver works at all, the output
-    // keeps time itself: a clock thread mixes what the wall clock says is due.
-    void openDevice()
+    static bool IsReal(const char* driver) { return driver && std::strcmp(driver, "dummy") != 0; }
+
+    // A device on a real driver (not SDL's dummy), opened and paused; 0 when there is none.
+    // `driver` names the one to use, or is empty for SDL's own choice. A driver whose device
+    // cannot be opened is started again once: its connection may belong to a sound server that
+    // has gone (restarted).
+    SDL_AudioDeviceID openRealDevice(const std::string& driver)
     {
-        if (device_id_ != 0 || clock_.joinable())
-            return;
-        if (!audioInitialised_ && Sdl()) {
-            if (Sdl()->InitSubSystem(SDL_INIT_AUDIO) == 0) {
-                audioInitialised_ = true;
-            } else {
-                Sdl()->setenv("SDL_AUDIODRIVER", "dummy", 1);
-                audioInitialised_ = Sdl()->InitSubSystem(SDL_INIT_AUDIO) == 0;
-            }
+        if (!Sdl())
+            return 0;
+        prepareSdl();
+        const char* current = Sdl()->GetCurrentAudioDriver();
+        const bool wanted = IsReal(current) && (driver.empty() || driver == current);
+        if (wanted) {
+            if (SDL_AudioDeviceID id = openSdlDevice())
+                return id;
         }
-        if (audioInitialised_ && !tryOpen()) {
-            // Re-initialise the audio part of SDL on the dummy driver; the subsystem stays
-            // initialised, so the count of SDL_InitSubSystem calls is untouched.
-            if (Sdl()->AudioInit("dummy") != 0 || !tryOpen())
-                device_id_ = 0;
-        }
-        const char* driver = audioInitialised_ ? Sdl()->GetCurrentAudioDriver() : nullptr;
-        if (device_id_ != 0 && driver && std::strcmp(driver, "dummy") != 0) {
-            Sdl()->PauseAudioDevice(device_id_, 0);
-            return;
-        }
-        if (device_id_ != 0) {
-            Sdl()->CloseAudioDevice(device_id_);  // never started: no callback is running
-            device_id_ = 0;
-        }
-        stopClock_ = false;
-        clock_ = std::thread([this] { runClock(); });
+        if (Sdl()->AudioInit(driver.empty() ? nullptr : driver.c_str()) != 0 ||
+            !IsReal(Sdl()->GetCurrentAudioDriver()))
+            return 0;
+        return openSdlDevice();
     }
 
-    void runClock()
+    // Opens the device when it is closed. Without a real device (no sound server; SDL's dummy
+    // driver, which sleeps a whole block after each callback and falls behind real time under
+    // load), the output keeps time itself: the service thread mixes what the wall clock says
+    // is due.
+    void openLocked()
     {
-        using Clock = std::chrono::steady_clock;
-        constexpr auto kTick = std::chrono::milliseconds(20);
-        std::vector<float> block;
-        const auto start = Clock::now();
-        std::int64_t mixed = 0;
-        auto next = start + kTick;
-        std::unique_lock lock(mutex_);
-        while (!stopClock_) {
-            clockWake_.wait_until(lock, next, [&] { return stopClock_; });
-            if (stopClock_)
-                break;
-            next += kTick;
-            const auto now = Clock::now();
-            if (next < now)
-                next = now + kTick;
-            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
-            std::int64_t due = elapsed * device_.sampleRate / 1000000 - mixed;
-            // After a stall of more than half a second (a suspended process), go on from now
-            // rather than rush through what was missed.
-            const std::int64_t limit = device_.sampleRate / 2;
-            if (due > limit) {
-                mixed += due - limit;
-                due = limit;
-            }
-            while (due > 0) {
-                const auto n = static_cast<std::size_t>(std::min<std::int64_t>(due, kChunkFrames));
-                block.assign(n * static_cast<std::size_t>(device_.channels), 0.0f);
-                mixLocked(block.data(), n);
-                mixed += static_cast<std::int64_t>(n);
-                due -= static_cast<std::int64_t>(n);
-            }
-        }
+        if (mode_ != Mode::Closed)
+            return;
+        joinServiceLocked();
+        const SDL_AudioDeviceID id = openRealDevice({});
+        if (id != 0)
+            startDeviceLocked(id);
+        else
+            startClockLocked();
+        lostDriver_.clear();
+        stopService_ = false;
+        service_ = std::thread([this] { runService(); });
     }
 
-    void closeDeviceLocked()
+    void startDeviceLocked(SDL_AudioDeviceID id)
     {
-        if (clock_.joinable()) {
-            stopClock_ = true;
-            clockWake_.notify_all();
-            std::thread clock = std::move(clock_);
-            mutex_.unlock();
-            clock.join();
-            mutex_.lock();
-        }
-        if (device_id_ == 0)
-            return;
-        const SDL_AudioDeviceID id = device_id_;
-        device_id_ = 0;
-        // The callback takes mutex_: release it while SDL joins the audio thread.
+        device_id_ = id;
+        mode_ = Mode::Device;
+        lastCallback_ = NowNs();
+        deviceSince_ = Clock::now();
+        Sdl()->PauseAudioDevice(id, 0);
+    }
+
+    void startClockLocked()
+    {
+        mode_ = Mode::Clock;
+        clockStart_ = Clock::now();
+        clockMixed_ = 0;
+    }
+
+    // Closes the SDL device; the mutex is released while SDL joins the audio thread, since the
+    // callback takes it. Call with the mutex held once.
+    void closeSdlDeviceLocked(SDL_AudioDeviceID id)
+    {
         mutex_.unlock();
         Sdl()->CloseAudioDevice(id);
         mutex_.lock();
+    }
+
+    void closeLocked()
+    {
+        if (service_.joinable() && mode_ != Mode::Closed) {
+            stopService_ = true;
+            serviceWake_.notify_all();
+        }
+        joinServiceLocked();
+    }
+
+    // The service thread closes what is open when it ends; this waits for it.
+    void joinServiceLocked()
+    {
+        if (!service_.joinable())
+            return;
+        std::thread service = std::move(service_);
+        mutex_.unlock();
+        service.join();
+        mutex_.lock();
+    }
+
+    bool deviceLostLocked() const
+    {
+        if (Sdl()->GetAudioDeviceStatus(device_id_) == SDL_AUDIO_STOPPED)
+            return true;  // SDL disabled it: the server or the device went away
+        const auto now = Clock::now();
+        const auto quiet = std::chrono::nanoseconds(NowNs() - lastCallback_.load());
+        return now - deviceSince_ > kStalled && quiet > kStalled;
+    }
+
+    // Mixes what the wall clock says is due since the clock started.
+    void mixDueLocked(std::vector<float>& block)
+    {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - clockStart_).count();
+        std::int64_t due = elapsed * device_.sampleRate / 1000000 - clockMixed_;
+        // After a stall of more than half a second (a suspended process), go on from now rather
+        // than rush through what was missed.
+        const std::int64_t limit = device_.sampleRate / 2;
+        if (due > limit) {
+            clockMixed_ += due - limit;
+            due = limit;
+        }
+        while (due > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(due, kChunkFrames));
+            block.assign(n * static_cast<std::size_t>(device_.channels), 0.0f);
+            mixLocked(block.data(), n);
+            clockMixed_ += static_cast<std::int64_t>(n);
+            due -= static_cast<std::int64_t>(n);
+        }
+    }
+
+    // The service thread: runs while the device (or the clock) is open. Mixes for the clock,
+    // closes the device a moment after nothing plays, replaces a lost device, and opens the
+    // device again when the stream's name changes.
+    void runService()
+    {
+        std::vector<float> block;
+        std::unique_lock lock(mutex_);
+        auto next = Clock::now() + kTick;
+        auto idleSince = Clock::time_point::max();
+        auto retryAt = Clock::time_point::max();
+        while (!stopService_) {
+            serviceWake_.wait_until(lock, next, [&] {
+                return stopService_ || (mode_ == Mode::Device && openedName_ != streamName_);
+            });
+            if (stopService_)
+                break;
+            const auto now = Clock::now();
+            if (now >= next)
+                next = std::max(next + kTick, now);
+            if (mode_ == Mode::Clock)
+                mixDueLocked(block);
+
+            if (anyPlayingLocked()) {
+                idleSince = Clock::time_point::max();
+            } else if (idleSince == Clock::time_point::max()) {
+                idleSince = now;
+            } else if (now - idleSince >= kIdleClose) {
+                break;
+            }
+
+            if (mode_ == Mode::Device && deviceLostLocked()) {
+                // Keep time with the clock (positions and the end of a track go on) until the
+                // driver gives a device again.
+                lostDriver_ = Sdl()->GetCurrentAudioDriver() ? Sdl()->GetCurrentAudioDriver() : "";
+                const SDL_AudioDeviceID lost = device_id_;
+                device_id_ = 0;
+                startClockLocked();
+                closeSdlDeviceLocked(lost);
+                retryAt = Clock::now() + kRetry / 2;
+            } else if (mode_ == Mode::Device && openedName_ != streamName_) {
+                renameLocked();
+            } else if (mode_ == Mode::Clock && !lostDriver_.empty() && now >= retryAt) {
+                if (const SDL_AudioDeviceID id = openRealDevice(lostDriver_)) {
+                    lostDriver_.clear();
+                    startDeviceLocked(id);
+                }
+                retryAt = Clock::now() + kRetry;
+            }
+        }
+        // Closed from here on: a play that comes while SDL closes the device waits for this
+        // thread and opens a new one.
+        mode_ = Mode::Closed;
+        if (device_id_ != 0) {
+            const SDL_AudioDeviceID id = device_id_;
+            device_id_ = 0;
+            closeSdlDeviceLocked(id);
+        }
+    }
+
+    // The sound server cannot rename a stream: a second device is opened under the new name and
+    // takes over from the first.
+    void renameLocked()
+    {
+        const SDL_AudioDeviceID fresh = openSdlDevice();
+        openedName_ = streamName_;  // tried once, whatever the outcome
+        if (fresh == 0)
+            return;
+        const SDL_AudioDeviceID old = device_id_;
+        startDeviceLocked(fresh);
+        closeSdlDeviceLocked(old);
     }
 
     mutable std::recursive_mutex mutex_;
     std::map<StreamId, std::unique_ptr<Stream>> streams_;
     StreamId lastId_ = 0;
     StreamFormat device_{kDeviceRate, kDeviceChannels};
+    enum class Mode { Closed, Device, Clock };
     SDL_AudioDeviceID device_id_ = 0;
-    std::thread clock_;
-    std::condition_variable_any clockWake_;
-    bool stopClock_ = false;
-    bool audioInitialised_ = false;
+    Mode mode_ = Mode::Closed;
+    std::thread service_;
+    std::condition_variable_any serviceWake_;
+    bool stopService_ = false;
+    bool sdlPrepared_ = false;
+    Clock::time_point deviceSince_;
+    Clock::time_point clockStart_;
+    std::int64_t clockMixed_ = 0;
+    std::string lostDriver_;  // the driver whose device was lost, while the clock stands in
+    std::atomic<std::int64_t> lastCallback_{0};  // steady clock, nanoseconds
+    std::string appName_, iconName_, role_;
+    std::string streamName_, openedName_;
     bool manual_ = false;
     std::atomic<bool> manualFlag_{false};  // manual_, readable without the lock
     bool capturing_ = false;
@@ -515,3 +715,5 @@ Output& Output::instance()
 }
 
 } // namespace vspl::audio
+
+extern "C" vspl::audio::Output* vspl_audio_output() { return &vspl::audio::Output::instance(); }

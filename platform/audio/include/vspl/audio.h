@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vspl::audio {
@@ -56,6 +57,17 @@ public:
     // The source reached its end and every frame it gave has been played.
     virtual bool finished(StreamId id) const = 0;
 
+    // --- How the sound server shows the output ---------------------------------------------
+    // The program's name, icon name and the media role of its sound ("music"). Read when the
+    // output first connects to the sound server: set them before anything plays.
+    virtual void setIdentity(const std::string& appName, const std::string& iconName,
+                             const std::string& role) = 0;
+    // The stream's name (the title of what plays). A device that is open is opened again under
+    // the new name; the sound server cannot rename a stream it was given.
+    virtual void setStreamName(const std::string& name) = 0;
+    // The name of the stream the device was last opened with ("" before it first opens).
+    virtual std::string openedStreamName() const = 0;
+
     // --- For tests -------------------------------------------------------------------------
     // Manual mode: the device is not opened (or is closed); nothing plays until pump() is called,
     // which mixes `deviceFrames` frames at once as if the device had consumed them. Lets tests
@@ -78,3 +90,7 @@ protected:
 };
 
 } // namespace vspl::audio
+
+// The output by a plain name, for a program that reaches this library through the engines that
+// link it (dlopen with RTLD_NOLOAD, then dlsym) instead of linking it itself.
+extern "C" vspl::audio::Output* vspl_audio_output();

@@ -1,0 +1,364 @@
+#!/usr/bin/env python3
+"""The player on a real desktop: run inside tests/support/with-session.sh.
+
+    session_test.py RUNTIME_DIR CASE
+
+RUNTIME_DIR holds the built player (vspl, its engines, the audio output). A portable copy of it
+is made in the session's folder, so its settings file is written there. The sound server is a
+private PulseAudio with a null sink whose monitor is recorded; the player is driven through its
+MPRIS interface on a private bus, its close image with the pointer under a window manager.
+
+Cases:
+  stream      a tone heard at its pitch; the stream's name, icon and role; silence and no
+              running stream while paused; the name follows the next track
+  restart     the sound server restarted while playing: the sound comes back by itself and the
+              player keeps playing
+  killed      the server ends the stream while it plays: a new one takes over by itself
+  sigterm     SIGTERM while playing ends the player with its settings written
+  close_video the close image with a video and the lyrics window shown ends the player (the
+              window manager's close of the video window is refused)
+"""
+import json
+import math
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+RATE = 48000
+MPRIS = "org.mpris.MediaPlayer2.vspl"
+TONE_A, TONE_B = 660.0, 990.0
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, condition, seconds=5.0):
+    """Polls `condition` until it returns a true value; fails the test after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def run(*args, check=True):
+    result = subprocess.run(args, capture_output=True, text=True)
+    if check and result.returncode != 0:
+        fail("%s: %s" % (" ".join(args), result.stderr.strip()))
+    return result.stdout
+
+
+# ---- The sound server --------------------------------------------------------------------------
+
+def sink_inputs():
+    """The server's playback streams, [] while it does not answer."""
+    result = subprocess.run(["pactl", "--format=json", "list", "sink-inputs"],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        return []
+    try:
+        return json.loads(result.stdout)
+    except ValueError:
+        return []
+
+
+def running_input():
+    """The one playback stream that is not corked, or None."""
+    running = [i for i in sink_inputs() if not i.get("corked")]
+    return running[0] if len(running) == 1 else None
+
+
+def record(seconds, sink=None):
+    """`seconds` of a sink's monitor (the session's null sink by default), mono floats."""
+    sink = sink or os.environ["VSPL_PULSE_SINK"]
+    parec = subprocess.Popen(["parec", "-d", sink + ".monitor",
+                              "--latency-msec=20", "--format=s16le", "--rate=%d" % RATE,
+                              "--channels=1", "--raw"], stdout=subprocess.PIPE)
+    try:
+        want = int(seconds * RATE) * 2
+        skip = int(0.1 * RATE) * 2  # what the server held before the recording began
+        data = b""
+        while len(data) < skip + want:
+            chunk = parec.stdout.read(skip + want - len(data))
+            if not chunk:
+                fail("parec ended")
+            data += chunk
+    finally:
+        parec.kill()
+        parec.wait()
+    data = data[skip:]
+    return [v / 32768.0 for v in struct.unpack("<%dh" % (len(data) // 2), data)]
+
+
+def level(samples):
+    return math.sqrt(sum(v * v for v in samples) / len(samples))
+
+
+def pitch(samples):
+    """Frequency from the median period between rising zero crossings (a gap where a stream
+    starts does not move it)."""
+    crossings = []
+    for i in range(1, len(samples)):
+        a, b = samples[i - 1], samples[i]
+        if a < 0 <= b:
+            crossings.append(i - 1 + a / (a - b))
+    if len(crossings) < 3:
+        return 0.0
+    periods = sorted(b - a for a, b in zip(crossings, crossings[1:]))
+    return RATE / periods[len(periods) // 2]
+
+
+def expect_tone(freq, what, sink=None):
+    samples = record(0.5, sink)
+    heard, rms = pitch(samples), level(samples)
+    print("%s: %.1f Hz at level %.3f" % (what, heard, rms))
+    if rms < 0.05:
+        fail("%s: silence (level %.4f)" % (what, rms))
+    if abs(heard - freq) > 3:
+        fail("%s: heard %.1f Hz, the file holds %.0f Hz" % (what, heard, freq))
+
+
+# ---- The player ---------------------------------------------------------------------------------
+
+class Player:
+    def __init__(self, runtime):
+        session = os.environ["VSPL_SESSION_DIR"]
+        self.folder = os.path.join(session, "player")
+        self.media = os.path.join(session, "media")
+        os.makedirs(self.folder)
+        os.makedirs(self.media)
+        for name in os.listdir(runtime):
+            if name == "vspl" or name.endswith(".so") or name == "help.txt":
+                shutil.copy2(os.path.join(runtime, name), self.folder)
+        self.ini = os.path.join(self.folder, "vspl.ini")
+        self.process = None
+
+    def tone(self, name, title, freq):
+        wav = os.path.join(os.environ["VSPL_SESSION_DIR"], name + ".wav")
+        run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "30", "sine",
+            str(freq), "vol", "0.5")
+        path = os.path.join(self.media, name + ".mp3")
+        run("lame", "--quiet", "-b", "64", "--tt", title, wav, path)
+        os.remove(wav)
+        return path
+
+    def video(self, name):
+        path = os.path.join(self.media, name + ".avi")
+        run("ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+            "testsrc=size=160x120:rate=10:duration=20", "-f", "lavfi", "-i",
+            "sine=frequency=330:duration=20", "-c:v", "mjpeg", "-q:v", "14", "-c:a", "pcm_u8",
+            "-ar", "11025", "-ac", "1", path)
+        return path
+
+    def start(self, path):
+        env = dict(os.environ)
+        env.pop("SDL_AUDIODRIVER", None)  # the real sound server
+        env["QT_QPA_PLATFORM"] = "xcb"
+        self.log = open(os.path.join(os.environ["VSPL_SESSION_DIR"], "vspl.log"), "w")
+        self.process = subprocess.Popen([os.path.join(self.folder, "vspl"), path], env=env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def ended(self, seconds=5.0):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            fail("the player did not end")
+
+    def stop(self):
+        if self.process and self.running():
+            self.process.kill()
+            self.process.wait()
+
+    def settings(self):
+        values = {}
+        if os.path.exists(self.ini):
+            with open(self.ini, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    if "=" in line:
+                        key, value = line.strip().split("=", 1)
+                        values[key.strip()] = value.strip()
+        return values
+
+
+def mpris(method):
+    run("dbus-send", "--session", "--type=method_call", "--dest=" + MPRIS,
+        "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player." + method)
+
+
+def playback_status():
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + MPRIS,
+                          "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+                          "string:org.mpris.MediaPlayer2.Player", "string:PlaybackStatus"],
+                         capture_output=True, text=True).stdout
+    for status in ("Playing", "Paused", "Stopped"):
+        if '"%s"' % status in out:
+            return status
+    return None
+
+
+def named(title):
+    def check():
+        stream = running_input()
+        return stream if stream and stream["properties"].get("media.name") == title else None
+    return check
+
+
+# ---- Cases --------------------------------------------------------------------------------------
+
+def case_stream(player):
+    a = player.tone("a", "Session Tone A", TONE_A)
+    player.tone("b", "Session Tone B", TONE_B)
+    player.start(a)
+    stream = wait_for("the stream named after the title", named("Session Tone A"))
+    props = stream["properties"]
+    for key, want in (("application.name", "Vesprine MediaPlayer"),
+                      ("application.icon_name", "vspl"), ("media.role", "music")):
+        if props.get(key) != want:
+            fail("%s is %r, not %r" % (key, props.get(key), want))
+    expect_tone(TONE_A, "playing")
+
+    wait_for("MPRIS", lambda: playback_status() == "Playing")
+    mpris("Pause")
+    # Nothing plays: no stream of ours keeps running, so the sink may suspend.
+    wait_for("no running stream while paused", lambda: not [i for i in sink_inputs() if not i.get("corked")])
+    samples = record(0.3)
+    if level(samples) > 0.001:
+        fail("sound while paused (level %.4f)" % level(samples))
+    if playback_status() != "Paused":
+        fail("the player is not paused")
+
+    mpris("Play")
+    wait_for("the stream back after PLAY", named("Session Tone A"))
+    expect_tone(TONE_A, "resumed")
+
+    mpris("Next")
+    wait_for("the stream renamed after the next title", named("Session Tone B"))
+    expect_tone(TONE_B, "next track")
+
+    mpris("Stop")
+    wait_for("no running stream when stopped", lambda: not [i for i in sink_inputs() if not i.get("corked")])
+
+
+def case_restart(player):
+    a = player.tone("a", "Session Tone A", TONE_A)
+    player.start(a)
+    wait_for("the stream", named("Session Tone A"))
+    expect_tone(TONE_A, "before the restart")
+    wait_for("MPRIS", lambda: playback_status() == "Playing")
+
+    here = os.path.dirname(os.path.abspath(__file__))
+    session_script = os.path.join(here, "..", "support", "with-session.sh")
+    run("bash", session_script, "--restart-pulse")
+    restarted = time.monotonic()
+    wait_for("the stream on the new server", named("Session Tone A"), seconds=4.0)
+    print("stream back %.2f s after the new server answered" % (time.monotonic() - restarted))
+    expect_tone(TONE_A, "after the restart")
+    if playback_status() != "Playing":
+        fail("the player's state changed: %s" % playback_status())
+
+
+def case_killed(player):
+    # The server ends the stream (as when its device goes and no other takes the stream over);
+    # the connection stays.
+    a = player.tone("a", "Session Tone A", TONE_A)
+    player.start(a)
+    before = wait_for("the stream", named("Session Tone A"))
+    expect_tone(TONE_A, "before")
+    wait_for("MPRIS", lambda: playback_status() == "Playing")
+    # pactl cannot end a stream; the server's command line can.
+    cli = os.path.join(os.environ["VSPL_SESSION_DIR"], "pulse-cli")
+    run("pactl", "load-module", "module-cli-protocol-unix", "socket=" + cli)
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        s.connect(cli)
+        s.settimeout(5)
+        s.sendall(b"kill-sink-input %d\n" % before["index"])
+        s.shutdown(socket.SHUT_WR)  # the server's end closes after the command
+        while s.recv(4096):
+            pass
+    after = wait_for("a new stream", lambda: (lambda s: s if s and s["index"] != before["index"] else None)(
+        named("Session Tone A")()), seconds=4.0)
+    print("stream #%s ended, #%s took over" % (before["index"], after["index"]))
+    expect_tone(TONE_A, "after")
+    if playback_status() != "Playing":
+        fail("the player's state changed: %s" % playback_status())
+
+
+def case_sigterm(player):
+    a = player.tone("a", "Session Tone A", TONE_A)
+    player.start(a)
+    wait_for("the stream", named("Session Tone A"))
+    expect_tone(TONE_A, "playing")
+    if os.path.exists(player.ini):
+        fail("settings written before the end")
+    player.process.send_signal(signal.SIGTERM)
+    code = player.ended()
+    if code != 0:
+        fail("the player ended with %d" % code)
+    settings = player.settings()
+    print("settings after SIGTERM:", settings)
+    if settings.get("FPath") != player.media + "/" or settings.get("PlayFile") != "a.mp3":
+        fail("the settings were not written: %r" % settings)
+
+
+def x_window(name):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                         capture_output=True, text=True).stdout.split()
+    return out[0] if out else None
+
+
+def case_close_video(player):
+    clip = player.video("clip")
+    # The lyrics window is shown too (restored from the last session).
+    with open(player.ini, "w") as f:
+        f.write("[GlobalOption]\nShowLyrics=1\n")
+    player.start(clip)
+    video = wait_for("the video window", lambda: x_window("clip.avi"))
+    main = wait_for("the main window", lambda: x_window("Vspl - PLAYING"))
+    wait_for("the lyrics window", lambda: x_window("Lyrics"))
+    # The window manager's close is refused while the video is loaded.
+    run("wmctrl", "-i", "-c", video)
+    deadline = time.monotonic() + 1.0
+    while time.monotonic() < deadline:
+        if not x_window("clip.avi") or not player.running():
+            fail("the video window closed while its video was loaded")
+        time.sleep(0.05)
+    # The close image: 16 x 16 pixels at 360, 8 in the main window.
+    run("xdotool", "mousemove", "--window", main, "368", "16", "click", "1")
+    code = player.ended()
+    if code != 0:
+        fail("the player ended with %d" % code)
+    if player.settings().get("PlayFile") != "clip.avi":
+        fail("the settings were not written: %r" % player.settings())
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    runtime, case = sys.argv[1], sys.argv[2]
+    # Stopped from outside (a time-out): the player goes too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    player = Player(runtime)
+    try:
+        globals()["case_" + case](player)
+    finally:
+        player.stop()
+    print("passed: " + case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

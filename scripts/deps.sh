@@ -16,6 +16,8 @@ VSPL_PACKAGES=(
   python3 dbus dbus-daemon clang libclang-rt-14-dev
   # a real desktop session for the tests (tests/support/with-session.sh)
   openbox pulseaudio pulseaudio-utils xdotool wmctrl
+  # a Wayland desktop for the tests: Weston with Xwayland, and Qt's Wayland platform
+  weston xwayland qt6-wayland
   # the Debian package (run.sh --deb)
   dpkg-dev
 )

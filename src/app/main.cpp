@@ -14,7 +14,9 @@
 
 int main(int argc, char** argv)
 {
+    vspl::shell::PreferX11Platform();
     QApplication app(argc, argv);
+    vspl::shell::ForgetPlatformChoice();
     QApplication::setApplicationName(QStringLiteral("vspl"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vesprine MediaPlayer"));
     QApplication::setDesktopFileName(QStringLiteral("vspl"));

@@ -155,10 +155,11 @@ void frmMain::QueryUnload()
         return v >= std::numeric_limits<std::int16_t>::min() &&
                v <= std::numeric_limits<std::int16_t>::max();
     };
+    // Where a window cannot learn its place (native Wayland) the saved one stays as it was.
     const int top = topTwips(), left = leftTwips();
-    if (fits(top))
+    if (fits(top) && shell::WindowsKnowTheirPlace())
         state.FormTop = static_cast<std::int16_t>(top);
-    if (fits(left))
+    if (fits(left) && shell::WindowsKnowTheirPlace())
         state.FormLeft = static_cast<std::int16_t>(left);
     WriteSettings();
 

@@ -117,8 +117,10 @@ void frmMain::LyricsClick()
     if (P.ShowLyrics != 0) {
         P.ShowLyrics = 0;
         SetLyricsLabelColour();
-        P.LyricsTop = LyricsWindow->topTwips();
-        P.LyricsLeft = LyricsWindow->leftTwips();
+        if (shell::WindowsKnowTheirPlace()) {
+            P.LyricsTop = LyricsWindow->topTwips();
+            P.LyricsLeft = LyricsWindow->leftTwips();
+        }
         LyricsWindow->hide();
     } else {
         P.ShowLyrics = 1;

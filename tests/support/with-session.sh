@@ -4,12 +4,15 @@
 #   --x11    an Xvfb server (1280x1024x24, 96 dpi) on a free display: DISPLAY
 #   --wm     openbox on it (implies --x11), waited for until it has taken the screen
 #   --dbus   a private session bus: DBUS_SESSION_BUS_ADDRESS
+#   --weston a Wayland compositor (Weston, headless, 1280x1024): WAYLAND_DISPLAY,
+#            XDG_SESSION_TYPE=wayland, and no DISPLAY: clients run as native Wayland clients
+#   --xwayland  the same Weston with Xwayland beside it: DISPLAY is Xwayland's
 #   --pulse  a private PulseAudio server with a null sink "vspl_null" as the default sink:
 #            PULSE_SERVER, VSPL_PULSE_SINK; its monitor is "vspl_null.monitor" (record it with
 #            parec --latency-msec=20: the default buffers two seconds, lost when parec is killed)
 # Every service gets its own runtime folder under one temporary folder (VSPL_SESSION_DIR),
 # so nothing is shared with the user's own session or with another test running at once.
-# Usage: with-session.sh [--x11] [--wm] [--dbus] [--pulse] -- command [args...]
+# Usage: with-session.sh [--x11] [--wm] [--weston] [--xwayland] [--dbus] [--pulse] -- command [args...]
 # The command's exit status is returned; a service that does not come up fails with 77.
 #
 # Inside a session with --pulse, `with-session.sh --restart-pulse` stops its PulseAudio server
@@ -57,12 +60,14 @@ if [ "${1:-}" = --restart-pulse ]; then
   exit 0
 fi
 
-want_x11=0 want_wm=0 want_dbus=0 want_pulse=0
+want_x11=0 want_wm=0 want_dbus=0 want_pulse=0 want_weston=0 want_xwayland=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --x11) want_x11=1 ;;
     --wm) want_x11=1; want_wm=1 ;;
     --dbus) want_dbus=1 ;;
+    --weston) want_weston=1 ;;
+    --xwayland) want_weston=1; want_xwayland=1 ;;
     --pulse) want_pulse=1 ;;
     --) shift; break ;;
     *) echo "with-session: unknown option $1" >&2; exit 2 ;;
@@ -70,6 +75,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ $# -gt 0 ] || { echo "with-session: no command" >&2; exit 2; }
+if [ $want_x11 = 1 ] && [ $want_weston = 1 ]; then
+  echo "with-session: --x11/--wm and --weston/--xwayland exclude each other" >&2; exit 2
+fi
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/vspl-session.XXXXXX")
 chmod 700 "$session"
@@ -136,6 +144,24 @@ if [ $want_wm = 1 ]; then
   # A window manager announces itself with _NET_SUPPORTING_WM_CHECK on the root window.
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
   wait_for 10 wm_ready || fail "openbox did not take the screen: $(tail -3 "$session/openbox.log")"
+fi
+
+if [ $want_weston = 1 ]; then
+  command -v weston >/dev/null || fail "weston is not installed"
+  unset DISPLAY
+  xw=()
+  [ $want_xwayland = 1 ] && xw=(--xwayland)
+  weston --backend=headless-backend.so --width=1280 --height=1024 --idle-time=0 \
+    --socket=wayland-vspl "${xw[@]}" >"$session/weston.log" 2>&1 &
+  pids+=($!)
+  wait_for 15 test -S "$XDG_RUNTIME_DIR/wayland-vspl" || fail "weston did not start: $(tail -3 "$session/weston.log")"
+  export WAYLAND_DISPLAY=wayland-vspl XDG_SESSION_TYPE=wayland
+  if [ $want_xwayland = 1 ]; then
+    xdisplay() { grep -o 'xserver listening on display :[0-9]*' "$session/weston.log" | grep -o ':[0-9]*$'; }
+    wait_for 15 xdisplay || fail "Xwayland did not start: $(tail -3 "$session/weston.log")"
+    export DISPLAY=$(xdisplay)
+    wait_for 15 xdpyinfo || fail "Xwayland on $DISPLAY does not answer"
+  fi
 fi
 
 if [ $want_dbus = 1 ]; then

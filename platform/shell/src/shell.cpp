@@ -228,4 +228,28 @@ QString SpecialFolderPath(int folderId)
     return path;
 }
 
+namespace {
+bool platformChosenHere = false;
+}
+
+void PreferX11Platform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    platformChosenHere = true;
+}
+
+void ForgetPlatformChoice()
+{
+    if (platformChosenHere)
+        qunsetenv("QT_QPA_PLATFORM");
+    platformChosenHere = false;
+}
+
+bool WindowsKnowTheirPlace()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace vspl::shell

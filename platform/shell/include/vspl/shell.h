@@ -74,4 +74,18 @@ bool LaunchVolumeControl();
 // Special folders: 0 the desktop, 5 the documents folder. Empty when the folder does not exist.
 QString SpecialFolderPath(int folderId);
 
+// Window placement. The windows place themselves (saved places, centred dialogs, the help and
+// video windows at the top edge), which a Wayland compositor does not allow its clients: on a
+// Wayland desktop the player runs as an X11 client through Xwayland when it can.
+// PreferX11Platform() goes before the application object is made: unless the user chose a
+// platform (QT_QPA_PLATFORM), and where an X display is there, X11 is tried first and Wayland
+// after it. ForgetPlatformChoice() goes right after, so the programs the player starts (the
+// volume control) keep the desktop's own choice.
+void PreferX11Platform();
+void ForgetPlatformChoice();
+
+// False where a window cannot learn its own place (a native Wayland session): positions read back
+// there are not where the window is, and must not be saved.
+bool WindowsKnowTheirPlace();
+
 } // namespace vspl::shell

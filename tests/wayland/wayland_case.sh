@@ -49,11 +49,17 @@ if [ "$case_name" = xwayland ]; then
   both_shown() { [ -n "$(lyrics_id)" ] && [ -n "$(main_id)" ]; }
   check "the windows are X11 windows" wait_for 20 both_shown
   asked() { xprop -id "$1" WM_NORMAL_HINTS | sed -n 's/.*user specified location: //p'; }
+  # Qt's other windows of the class come and go beside the main window: one of them asks.
+  asks() { # asks <"Lyrics" or "other"> <place>
+    local w
+    for w in $(windows | awk -v want="$1" '(want == "Lyrics") == / "Lyrics/ {print $1}'); do
+      [ "$(asked "$w")" = "$2" ] && return 0
+    done
+    return 1
+  }
   if both_shown; then
-    check "the main window asks for its saved place (asks $(asked "$(main_id)"))" \
-      test "$(asked "$(main_id)")" = "100, 80"
-    check "the lyrics window asks for its saved place (asks $(asked "$(lyrics_id)"))" \
-      test "$(asked "$(lyrics_id)")" = "400, 200"
+    check "the main window asks for its saved place" wait_for 5 asks other "100, 80"
+    check "the lyrics window asks for its saved place" wait_for 5 asks Lyrics "400, 200"
   fi
 else
   check "no X display in this session" test -z "${DISPLAY:-}"

@@ -2,6 +2,7 @@
 
 #include "vbmp3.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +40,36 @@ void Write(const std::string& path, std::string_view bytes)
     if (!bytes.empty())
         std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+std::string Read(const std::string& path)
+{
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, n);
+    std::fclose(f);
+    return bytes;
+}
+
+// The bytes after a file's first ID3v2 tag (its footer included), without an ID3v1 tag at the end.
+std::string_view AfterFirstTag(std::string_view b)
+{
+    std::size_t start = 0;
+    if (b.size() >= 10 && b.substr(0, 3) == "ID3") {
+        const auto u = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(b[i]) & 0x7F); };
+        start = 10 + (u(6) << 21 | u(7) << 14 | u(8) << 7 | u(9));
+        if (b[3] == 4 && (b[5] & 0x10))
+            start += 10;
+    }
+    start = std::min(start, b.size());
+    std::size_t end = b.size();
+    if (end - start >= 128 && b.substr(end - 128, 3) == "TAG")
+        end -= 128;
+    return b.substr(start, end - start);
 }
 
 } // namespace
@@ -86,5 +117,17 @@ int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
     const int state = vbmp3_getState(&seconds);
     vbmp3_close();
     vbmp3_setLyricsFile("");
+
+    // WRITE of a new title: it succeeds keeping every byte after the first tag, or fails leaving
+    // the file as it was.
+    TagInfo edit = tag;
+    std::snprintf(edit.title, sizeof edit.title, "%s", "Fuzz title \xC3\xA9");
+    const std::string before = Read(mediaPath);
+    if (vbmp3_setTagInfo(mediaPath.c_str(), &edit, 1, 1) == 0) {
+        if (Read(mediaPath) != before)
+            std::abort();  // a refused write changed the file
+    } else if (AfterFirstTag(Read(mediaPath)) != AfterFirstTag(before)) {
+        std::abort();  // the audio or a further tag changed
+    }
     return state;
 }

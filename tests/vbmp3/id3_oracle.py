@@ -42,8 +42,12 @@ def owned(frame, fields, seen):
     return False
 
 
-def others(tag, fields):
+def others(tag, fields, after=False):
     seen = set()
+    if after and fields.get("comment") == "":
+        # mutagen passes over a comment frame with an empty text: the emptied comment is not
+        # among the frames it gives, so no other comment is taken for it.
+        seen.add("comment")
     return [repr(f) for f in tag.values() if not owned(f, fields, seen)] if tag is not None else []
 
 
@@ -64,15 +68,17 @@ def check(before, after, fields):
     if old is not None and new is not None:
         if old.version != new.version:
             problems.append("version %s became %s" % (old.version, new.version))
-        was, now = others(old, fields), others(new, fields)
+        was, now = others(old, fields), others(new, fields, after=True)
         if was != now:
             gone = [f[:200] for f in was if f not in now]
             came = [f[:200] for f in now if f not in was]
             problems.append("frames not owned differ: gone %s, new %s%s" %
                             (gone, came, "" if gone or came else " (order)"))
         for name, expected in fields.items():
+            if name == "comment" and expected == "":
+                continue  # invisible to mutagen (above); our own reader checks it
             got = value(new, name)
-            if got != [expected] and not (expected == "" and got in ([], [""])):
+            if got != ([expected] if expected else []):
                 problems.append("%s %r, expected %r" % (name, got, expected))
     if old_rest != new_rest:
         problems.append("bytes after the tag changed (%d -> %d bytes)" % (len(old_rest), len(new_rest)))

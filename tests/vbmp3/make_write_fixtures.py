@@ -6,7 +6,8 @@
 One short tone encoded by lame (CBR 64 kbit/s), then the same audio under tags of every shape the
 writer must keep: two tags back to back, ID3v2.3 date frames, an ID3v2.2 RVA frame, a picture in a
 tag without padding (the tag must grow), comments with a description only, a UTF-16 frame without
-a byte order mark, both extended headers (2.3 with a CRC), a tag-wide unsynchronised 2.3 tag, a
+a byte order mark, both extended headers (2.3 with a CRC), a tag-wide unsynchronised 2.3 tag, an
+unsynchronised 2.4 frame, a
 2.4 footer, an APEv2 + Lyrics3v2 + ID3v1 tail, junk after the frames, and a compressed title
 frame that inflates to half a gigabyte.
 """
@@ -151,6 +152,9 @@ def main():
                                  [frame(4, "TCON", latin1("(17)"))], padding=0, flags=0x40, extended=ext24) + audio,
         "unsync_23.mp3": b"ID3\x03\x00\x80" + syncsafe(len(unsynchronise(b"".join(unsync_frames))) + 256) +
                          unsynchronise(b"".join(unsync_frames)) + b"\0" * 256 + audio,
+        # 2.4 unsynchronisation is per frame: the picture is, the texts are not.
+        "unsync_24.mp3": tag(4, basic(4, "TDRC") + [frame(4, "APIC", unsynchronise(
+            b"\0image/jpeg\0\x03\0" + b"\xFF\xD8\xFF\xE0\x00\x10JFIF\xFF\x00\xFF"), 0x0002)], flags=0x80) + audio,
         "footer_24.mp3": tag(4, basic(4, "TDRC") + [frame(4, "TPE2", b"\3B")], padding=0, flags=0x10,
                              footer=True) + audio,
         "ape_lyrics_tail.mp3": tag(3, basic(3, "TYER")) + audio + ape_tag() + lyrics3v2() + id3v1(),

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace vbmp3test;
 namespace fs = std::filesystem;
@@ -257,7 +258,7 @@ void WriteAndCheck(const std::string& path, const std::string& before, Oracle& o
 const char* const kShapes[] = {
     "two_tags.mp3",      "v23_dates.mp3",     "v22_rva.mp3",         "apic_no_padding.mp3",
     "described_comment.mp3", "bomless_utf16.mp3", "ext_header_23.mp3", "ext_header_24.mp3",
-    "unsync_23.mp3",     "footer_24.mp3",     "ape_lyrics_tail.mp3", "junk_after_frames.mp3",
+    "unsync_23.mp3",     "unsync_24.mp3",     "footer_24.mp3",     "ape_lyrics_tail.mp3", "junk_after_frames.mp3",
     "v1_only.mp3",       "untagged.mp3",      "bomb.mp3",
 };
 
@@ -286,6 +287,18 @@ TEST(TagWrite, KeepsEveryByteItDoesNotOwn)
                            n == "ext_header_24.mp3";
         if (!grows) {
             EXPECT_EQ(st1.st_ino, st0.st_ino) << "rewritten in place";
+        }
+        if (n == "ext_header_23.mp3") {
+            // The 2.3 extended header: size 10, CRC flag, the new padding size and the new CRC.
+            const std::string b = ReadAll(path);
+            const std::size_t size = Synch(b, 6);
+            ASSERT_EQ(b.substr(10, 6), std::string("\0\0\0\x0A\x80\0", 6));
+            const std::uint32_t padding = Be(b, 16, 4);
+            ASSERT_LT(padding, size);
+            const std::string frames = b.substr(24, size - 14 - padding);
+            EXPECT_EQ(Be(b, 20, 4), crc32(0, reinterpret_cast<const Bytef*>(frames.data()), static_cast<uInt>(frames.size())));
+            EXPECT_EQ(b.substr(24 + frames.size(), padding), std::string(padding, '\0'));
+            EXPECT_NE(frames.back(), '\0');
         }
     }
     EXPECT_EQ(oracle.verdict(), "");

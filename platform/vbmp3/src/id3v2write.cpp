@@ -342,12 +342,13 @@ bool RebuildId3v2(std::string_view tag, const TagEdit& edit, Id3v2Rebuilt& out)
         const bool comment = f == TagEdit::kComment;
         if (text.empty() && !comment) {
             // Removed, with any later frame of the same field that would then show instead.
-            frames.erase(std::remove_if(frames.begin(), frames.end(),
-                                        [&](const Frame& fr) {
-                                            return (target != frames.end() && fr.at == place) ||
-                                                   (fr.at > place && FieldOfFrame(v, fr.id) == f);
-                                        }),
-                         frames.end());
+            if (place >= 0) {
+                frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                            [&](const Frame& fr) {
+                                                return fr.at == place || (fr.at > place && FieldOfFrame(v, fr.id) == f);
+                                            }),
+                             frames.end());
+            }
             continue;
         }
         std::string language = "eng";

@@ -55,17 +55,23 @@ std::string Read(const std::string& path)
     return bytes;
 }
 
-// The bytes after a file's first ID3v2 tag (its footer included), without an ID3v1 tag at the end.
-std::string_view AfterFirstTag(std::string_view b)
+// Where a file's first ID3v2 tag ends (its footer included), as its header says; 0 without one.
+std::size_t FirstTagEnd(std::string_view b)
 {
-    std::size_t start = 0;
+    std::size_t end = 0;
     if (b.size() >= 10 && b.substr(0, 3) == "ID3") {
         const auto u = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(b[i]) & 0x7F); };
-        start = 10 + (u(6) << 21 | u(7) << 14 | u(8) << 7 | u(9));
+        end = 10 + (u(6) << 21 | u(7) << 14 | u(8) << 7 | u(9));
         if (b[3] == 4 && (b[5] & 0x10))
-            start += 10;
+            end += 10;
     }
-    start = std::min(start, b.size());
+    return end;
+}
+
+// The bytes after a file's first ID3v2 tag, without an ID3v1 tag at the end.
+std::string_view AfterFirstTag(std::string_view b)
+{
+    const std::size_t start = std::min(FirstTagEnd(b), b.size());
     std::size_t end = b.size();
     if (end - start >= 128 && b.substr(end - 128, 3) == "TAG")
         end -= 128;
@@ -126,8 +132,16 @@ int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
     if (vbmp3_setTagInfo(mediaPath.c_str(), &edit, 1, 1) == 0) {
         if (Read(mediaPath) != before)
             std::abort();  // a refused write changed the file
-    } else if (AfterFirstTag(Read(mediaPath)) != AfterFirstTag(before)) {
-        std::abort();  // the audio or a further tag changed
+    } else {
+        const std::string after = Read(mediaPath);
+        // A tag claiming more bytes than the file has is never rewritten: all that may change
+        // is the ID3v1 tag at the end, or one appended.
+        const bool pastEnd = FirstTagEnd(before) > before.size();
+        const std::size_t kept = before.size() >= 128 && before.compare(before.size() - 128, 3, "TAG") == 0
+                                     ? before.size() - 128
+                                     : before.size();
+        if (pastEnd ? after.compare(0, kept, before, 0, kept) != 0 : AfterFirstTag(after) != AfterFirstTag(before))
+            std::abort();  // the audio or a further tag changed
     }
     return state;
 }

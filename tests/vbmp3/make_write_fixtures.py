@@ -9,7 +9,7 @@ tag without padding (the tag must grow), comments with a description only, a UTF
 a byte order mark, both extended headers (2.3 with a CRC), a tag-wide unsynchronised 2.3 tag, an
 unsynchronised 2.4 frame, a
 2.4 footer, an APEv2 + Lyrics3v2 + ID3v1 tail, junk after the frames, and a compressed title
-frame that inflates to half a gigabyte.
+frame that inflates to 256 MB.
 """
 import os
 import struct
@@ -88,15 +88,15 @@ def lyrics3v2():
 
 
 def bomb(audio):
-    # Encoding byte, a title, then zeros: 512 MB once inflated, about half a megabyte stored.
+    # Encoding byte, a title, then zeros: 256 MB once inflated, about a quarter megabyte stored.
     z = zlib.compressobj(9)
     parts = [z.compress(b"\0Bomb title\0")]
     zeros = b"\0" * (1 << 20)
-    for _ in range(512):
+    for _ in range(256):
         parts.append(z.compress(zeros))
     parts.append(z.flush())
     packed = b"".join(parts)
-    declared = 13 + 512 * (1 << 20)
+    declared = 13 + 256 * (1 << 20)
     payload = syncsafe(declared) + packed
     frames = [frame(4, "TIT2", payload, 0x0009), frame(4, "TPE1", latin1("Bomb artist"))]
     return tag(4, frames, padding=16) + audio

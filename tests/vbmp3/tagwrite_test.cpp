@@ -367,8 +367,8 @@ TEST(TagWrite, ChangesOnlyTheFieldsTheUserChanged)
     EXPECT_EQ(oracle.verdict(), "");
 }
 
-// Both extended-header forms, the 2.4 footer, and a compressed frame that claims half a
-// gigabyte: read in bounded memory (a child under RLIMIT_AS), with the text it holds.
+// Both extended-header forms, the 2.4 footer, and a compressed frame that claims 256 MB: read
+// in bounded memory (a child under RLIMIT_AS), with the text it holds.
 TEST(TagWrite, ReadsTagsByTheStandard)
 {
     Locale locale("en_US.UTF-8");
@@ -383,13 +383,13 @@ TEST(TagWrite, ReadsTagsByTheStandard)
     if (child == 0) {
         rlimit as{};
         getrlimit(RLIMIT_AS, &as);
-        // What the process maps now, plus 256 MB: inflating the frame whole needs more.
+        // What the process maps now, plus 128 MB: inflating the frame whole needs more.
         std::size_t mapped = 0;
         std::istringstream status(ReadAll("/proc/self/status"));
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmSize:", 0) == 0)
                 mapped = std::stoul(line.substr(7)) * 1024;
-        as.rlim_cur = mapped + (256u << 20);
+        as.rlim_cur = mapped + (128u << 20);
         setrlimit(RLIMIT_AS, &as);
         const Fields f = Read(WriteFixture("bomb.mp3"));
         _exit(f.title == "Bomb title" && f.artist == "Bomb artist" ? 0 : 1);

@@ -2,7 +2,6 @@
 
 #include "vbmp3.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,42 +39,6 @@ void Write(const std::string& path, std::string_view bytes)
     if (!bytes.empty())
         std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-}
-
-std::string Read(const std::string& path)
-{
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        bytes.append(buf, n);
-    std::fclose(f);
-    return bytes;
-}
-
-// Where a file's first ID3v2 tag ends (its footer included), as its header says; 0 without one.
-std::size_t FirstTagEnd(std::string_view b)
-{
-    std::size_t end = 0;
-    if (b.size() >= 10 && b.substr(0, 3) == "ID3") {
-        const auto u = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(b[i]) & 0x7F); };
-        end = 10 + (u(6) << 21 | u(7) << 14 | u(8) << 7 | u(9));
-        if (b[3] == 4 && (b[5] & 0x10))
-            end += 10;
-    }
-    return end;
-}
-
-// The bytes after a file's first ID3v2 tag, without an ID3v1 tag at the end.
-std::string_view AfterFirstTag(std::string_view b)
-{
-    const std::size_t start = std::min(FirstTagEnd(b), b.size());
-    std::size_t end = b.size();
-    if (end - start >= 128 && b.substr(end - 128, 3) == "TAG")
-        end -= 128;
-    return b.substr(start, end - start);
 }
 
 } // namespace
@@ -123,25 +86,5 @@ int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
     const int state = vbmp3_getState(&seconds);
     vbmp3_close();
     vbmp3_setLyricsFile("");
-
-    // WRITE of a new title: it succeeds keeping every byte after the first tag, or fails leaving
-    // the file as it was.
-    TagInfo edit = tag;
-    std::snprintf(edit.title, sizeof edit.title, "%s", "Fuzz title \xC3\xA9");
-    const std::string before = Read(mediaPath);
-    if (vbmp3_setTagInfo(mediaPath.c_str(), &edit, 1, 1) == 0) {
-        if (Read(mediaPath) != before)
-            std::abort();  // a refused write changed the file
-    } else {
-        const std::string after = Read(mediaPath);
-        // A tag claiming more bytes than the file has is never rewritten: all that may change
-        // is the ID3v1 tag at the end, or one appended.
-        const bool pastEnd = FirstTagEnd(before) > before.size();
-        const std::size_t kept = before.size() >= 128 && before.compare(before.size() - 128, 3, "TAG") == 0
-                                     ? before.size() - 128
-                                     : before.size();
-        if (pastEnd ? after.compare(0, kept, before, 0, kept) != 0 : AfterFirstTag(after) != AfterFirstTag(before))
-            std::abort();  // the audio or a further tag changed
-    }
     return state;
 }

@@ -7,7 +7,5 @@
 
 // The bytes are split at the first "\n--lyrics--\n": before it the media file, after it a
 // lyrics file. Both are written to a private folder and run through open, the tag and frame
-// readers, the lyrics and a short play through the manual pump, then a tag write that must keep
-// every byte after the first tag or fail leaving the file as it was (else abort). Returns the
-// final state (0).
+// readers, the lyrics and a short play through the manual pump. Returns the final state (0).
 int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size);

@@ -14,6 +14,7 @@ VSPL_PACKAGES=(
   # tests, fixtures, screenshots and benchmarks
   xvfb xauth x11-apps x11-utils imagemagick ffmpeg sox lame twolame mpg123 fluidsynth
   python3 dbus dbus-daemon clang libclang-rt-14-dev
+  python3-mutagen
   # a real desktop session for the tests (tests/support/with-session.sh)
   openbox pulseaudio pulseaudio-utils xdotool wmctrl
   # a Wayland desktop for the tests: Weston with Xwayland, and Qt's Wayland platform

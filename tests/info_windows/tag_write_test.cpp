@@ -1,7 +1,8 @@
 // WRITE of the tag editor with the real MP3 engine, on copies of script-made MP3 files: the tag
 // the engine reads back is the edited one, the audio frames are byte for byte what they were,
 // every frame the editor does not own (picture, lyrics, other comments, user texts, private
-// data, track number) comes back unchanged, and a read-only file is left as it was.
+// data, track number) comes back unchanged, and a read-only file is left as it was. mutagen
+// (tests/vbmp3/id3_oracle.py) judges every written file as well.
 #include "engines/Records.h"
 #include "engines/Vbmp3.h"
 #include "info/frmMPEGInfo.h"
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 #include <map>
 #include <sys/stat.h>
@@ -86,6 +88,26 @@ std::multimap<QByteArray, QByteArray> NotOwned(const Mp3Parts& p)
     return kept;
 }
 
+// mutagen's verdict on a write (empty when it agrees): the file before, after, and the fields
+// changed as name=value.
+QString OracleVerdict(const QString& before, const QString& after, const QStringList& fields)
+{
+    const QString script = QFileInfo(VSPL_TAG_FIXTURE_SCRIPT).dir().filePath("../vbmp3/id3_oracle.py");
+    QString python = VSPL_PYTHON;
+    if (QProcess::execute(python, {"-c", "import mutagen"}) != 0)
+        python = "/usr/bin/python3";  // Debian's python3-mutagen
+    QTemporaryFile list;
+    if (!list.open())
+        return "no list file";
+    list.write((QStringList{before, after} + fields).join('\t').toUtf8() + "\n");
+    list.flush();
+    QProcess p;
+    p.start(python, {script, list.fileName()});
+    if (!p.waitForFinished(60000))
+        return "the oracle did not finish";
+    return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
 } // namespace
 
 class TagWriteTest : public QObject {
@@ -151,6 +173,9 @@ private slots:
         QFile::remove(path);
         QVERIFY(QFile::copy(fixtures_ + fixture, path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QString beforePath = path + ".before";
+        QFile::remove(beforePath);
+        QVERIFY(QFile::copy(path, beforePath));
         const QByteArray before = ReadAll(path);
         const Mp3Parts old = Split(before);
         QCOMPARE(old.audio, audio_);
@@ -200,6 +225,13 @@ private slots:
         QVERIFY(!now.v1.isEmpty());                      // an ID3v1 tag written as well
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner),
                  QFile::ReadOwner | QFile::WriteOwner);
+
+        QStringList fields{QString::fromUtf8("title=Neuer Titel ü"), "artist=New artist", "year=2024",
+                           "comment=" + comment};
+        if (pickGenre >= 0)
+            fields << "genre=" + w.cboGenre->itemText(pickGenre);
+        QCOMPARE(OracleVerdict(beforePath, path, fields), QString());
+        QFile::remove(beforePath);
     }
 
     void readOnlyFileIsLeftAlone()

@@ -1,6 +1,7 @@
-// The ID3v2 reader against TagLib: every tag below, a few thousand random mutations of them and
-// the fuzz corpus are read both ways (ReadTags and ReadTagsWithTagLib) and must give the same
-// record, field by field.
+// The ID3v2 reader: every tag below gives the values of a table (TagLib 1.13's reading, but where
+// TagLib 1.13 loses data); with TagLib 1.13 installed, the tags, a few thousand random mutations
+// of them and the fuzz corpus are also read both ways (ReadTags and ReadTagsWithTagLib) and must
+// give the same record, field by field, but on the roads where we follow the standard instead.
 #include "id3v2read.h"
 #include "tags_taglib.h"
 #include "test_locale.h"
@@ -8,12 +9,15 @@
 #include "vspl/codec.h"
 
 #include <gtest/gtest.h>
+#include <taglib/taglib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -240,6 +244,8 @@ std::vector<Case> Cases()
     add("extended header 2.3", Tag(3, 0x40, Be(6, 4) + Bytes(6, '\0') + F23("TIT2", T(0, "ext3"))));
     add("extended header too big", Tag(4, 0x40, Synch(500) + F24("TIT2", T(0, "ext"))));
     add("footer", Tag(4, 0x10, F24("TIT2", T(0, "foot")) + F24("TPE1", T(0, "last frame"))));
+    add("footer small last frame", Tag(4, 0x10, F24("TIT2", T(0, "foot")) + F24("TCON", T(0, "(8)"))) + "3DI\x04\0\x10" +
+                                       Synch(static_cast<std::uint32_t>(F24("TIT2", T(0, "foot")).size() + F24("TCON", T(0, "(8)")).size())));
     add("padding then frame", Tag(4, 0, F24("TIT2", T(0, "a")) + Bytes(4, '\0') + F24("TPE1", T(0, "hidden"))));
     {
         // 2.4 frames with plain (non-synchsafe) sizes, as iTunes writes them.
@@ -297,6 +303,123 @@ std::vector<Case> Cases()
     add("latin1 v2", Tag(3, 0, F23("TIT2", T(0, "Caf\xE9"))), Bytes(), "en_US.UTF-8");
     return c;
 }
+
+
+// What the reader gives for each case: TagLib 1.13's reading, except where TagLib 1.13 loses
+// data (kBeyondTagLib113 below).
+struct Expected {
+    std::string title, artist, album, year, comment, genre;
+    int genreIndex;
+    bool found;
+};
+
+const std::map<std::string, Expected>& Expectations()
+{
+    static const std::map<std::string, Expected> table{
+        {"2.3 latin1", {"Title", "Artist", "Album", "2001", "Comment", "Rock", 17, true}},
+        {"2.3 utf16 bom", {"T\303\255tulo \346\227\245\346\234\254 \360\237\216\265", "T\303\255tulo \346\227\245\346\234\254 \360\237\216\265", "A B", "", "Text", "", 255, true}},
+        {"2.4 utf16be utf8", {"T\303\255tulo \346\227\245\346\234\254 \360\237\216\265", "Art\303\255st", "", "1999", "", "Rock", 17, true}},
+        {"2.4 utf16le", {"LE text", "", "", "", "", "", 255, true}},
+        {"2.2", {"Title 22", "Artist 22", "Album 22", "1977", "Comment 22", "Jazz", 8, true}},
+        {"2.2 TRD and obsolete", {"After", "", "", "1966", "", "", 255, true}},
+        {"2.3 itunes 2.2 names", {"iTune", "Ar", "", "", "", "", 255, true}},
+        {"2.3 obsolete frames kept", {"x", "", "", "1990", "", "", 255, true}},
+        {"2.4 TRDC and TYER", {"", "", "", "1922", "", "", 255, true}},
+        {"version 0", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"version 5", {"five", "", "", "", "", "", 255, true}},
+        {"values", {"One Two Three", "A B C", "lead", "", "", "", 255, true}},
+        {"utf16 no bom first", {"y", "", "", "", "", "", 255, true}},
+        {"utf16 odd length", {"odd", "A", "", "", "", "", 255, true}},
+        {"lone surrogates", {"", "", "\360\237\216\265\360\237\216\265", "2003", "", "", 255, true}},
+        {"bad utf8", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"garbage encodings", {"\344\204\200", "", "\344\220\200", "", "", "\343\204\200", 255, true}},
+        {"genre 2.3 forms", {"", "", "", "", "", "Rock", 17, true}},
+        {"genre text after number", {"", "", "", "", "", "Rock Pop", 255, true}},
+        {"genre numbers", {"", "", "", "", "", "Rock  Jazz", 255, true}},
+        {"genre odd forms", {"", "", "", "", "", "x y ( Other Dance 99999999999 Disco Funk", 255, true}},
+        {"genre several codes", {"", "", "", "", "", "Disco Funk RX CR Rock", 255, true}},
+        {"genre 2.4 parens", {"", "", "", "", "", "Metal", 9, true}},
+        {"genre number only past list", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"year forms", {"V1 title", "V1 artist", "V1 album", "12", "V1 comment", "Jazz", 8, true}},
+        {"year negative", {"V1 title", "V1 artist", "V1 album", "", "V1 comment", "Jazz", 8, true}},
+        {"year split", {"", "", "", "19", "", "", 255, true}},
+        {"year zero", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"comments choice", {"", "", "", "", "Plain", "", 255, true}},
+        {"comments described only", {"", "", "", "", "First", "", 255, true}},
+        {"comment short", {"", "", "", "", "", "", 255, true}},
+        {"comment no text", {"", "", "", "", "", "", 255, true}},
+        {"comment utf16 without bom", {"", "", "", "", "", "", 255, true}},
+        {"comment trailing nul", {"", "", "", "", "text", "", 255, true}},
+        {"comment bad utf8 after nul", {"", "", "", "", "", "", 255, true}},
+        {"unsynchronised 2.3", {"\303\277\303\240 \303\277", "\303\277\303\240 x", "", "", "", "", 255, true}},
+        {"unsynchronised 2.4 tag", {"\303\277\303\240", "plain", "", "", "", "", 255, true}},
+        {"unsynchronised 2.4 frame", {"\303\277\303\240\303\277", "next", "", "", "", "", 255, true}},
+        {"extended header 2.4", {"ext", "", "", "", "", "", 255, true}},
+        {"extended header 2.3", {"ext3", "", "", "", "", "", 255, true}},
+        {"extended header too big", {"", "", "", "", "", "", 255, true}},
+        {"footer small last frame", {"foot", "", "", "", "", "Jazz", 8, true}},
+        {"footer", {"foot", "last frame", "", "", "", "", 255, true}},
+        {"padding then frame", {"a", "", "", "", "", "", 255, true}},
+        {"2.4 plain sizes", {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "Ar", "", "", "", "", 255, true}},
+        {"2.4 plain size that reads as synchsafe", {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "Next", "", "", "", "", 255, true}},
+        {"2.4 synchsafe size byte >= 0x80", {"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", "after", "", "", "", "", 255, true}},
+        {"text after a large frame", {"Before", "After", "", "", "c", "", 255, true}},
+        {"data length indicator", {"dli t", "n", "", "", "", "", 255, true}},
+        {"data length indicator long", {"abcTPE1 \002 n", "n", "", "", "", "", 255, true}},
+        {"compressed 2.4", {"zlib title!", "after", "", "", "", "", 255, true}},
+        {"compressed 2.3", {"zlib title 3", "after", "", "", "", "", 255, true}},
+        {"compressed broken", {"", "x", "", "", "", "", 255, true}},
+        {"encrypted", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"encrypted 2.3 year", {"V1 title", "V1 artist", "V1 album", "1960", "V1 comment", "Jazz", 8, true}},
+        {"truncated", {"Title", "", "", "", "", "", 255, true}},
+        {"frame larger than tag", {"ok", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"frame slightly larger", {"ok", "Ar", "", "", "", "", 255, true}},
+        {"zero size frame", {"V1 title", "first", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"invalid frame id", {"", "first", "", "", "", "", 255, true}},
+        {"size byte 0x80", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"size zero", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"tag past end of file", {"short", "", "", "", "", "", 255, true}},
+        {"small file with both tags", {"s", "", "", "", "", "", 255, true}},
+        {"utf16be comment", {"", "", "", "", "BE comment", "", 255, true}},
+        {"compressed and unsynchronised", {"zlib \303\277\303\240 t", "after", "", "", "", "", 255, true}},
+        {"header only", {"", "", "", "", "", "", 255, true}},
+        {"tiny tag", {"", "", "", "", "", "", 255, true}},
+        {"v1 only", {"V1 title", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"v1 track", {"T", "A", "B", "2000", "Twenty-eight chars comment!!", "", 255, true}},
+        {"v1 latin1 comment", {"Caf\303\251", "\303\203\302\251t\303\251", "B", "77", "Caf\303\251 comment", "Pop", 13, true}},
+        {"v1 under v2", {"From v2", "V1 artist", "V1 album", "1987", "V1 comment", "Jazz", 8, true}},
+        {"v1 year junk", {"T", "", "", "19", "", "", 255, true}},
+        {"sjis v1", {"\346\227\245\346\234\254\343\201\256\346\255\214", "Singer", "Disc", "1999", "\346\227\245\346\234\254\343\201\256\346\255\214", "Pop", 13, true}},
+        {"sjis v1 track", {"\346\227\245\346\234\254\343\201\256\346\255\214", "", "", "", "\346\227\245\346\234\254\343\201\256\346\255\214", "Pop", 13, true}},
+        {"sjis v2", {"\346\227\245\346\234\254\343\201\256\346\255\214", "", "", "", "\346\227\245\346\234\254\343\201\256\346\255\214", "", 255, true}},
+        {"sjis v2 genre", {"", "", "", "", "", "Pop \346\227\245\346\234\254\343\201\256\346\255\214", 255, true}},
+        {"latin1 v2", {"Caf\303\251", "", "", "", "", "", 255, true}},
+    };
+    return table;
+}
+
+// The cases where the reader follows ID3v2 and TagLib 1.13 does not:
+// - "extended header 2.4": a 2.4 extended header's size counts itself and the frames run to the
+//   end of the tag; TagLib 1.13 stops that many bytes early, losing a small last frame (here the
+//   title: TagLib gives none).
+// - "extended header 2.3": a 2.3 extended header's size leaves out its own four bytes; TagLib
+//   1.13 reads it as 2.4 and finds no frame (no title).
+// - "footer small last frame": a 2.4 tag's size leaves out the footer; TagLib 1.13 subtracts it
+//   again and loses a last frame of ten bytes or less (no genre).
+// And one that no case here shows: a compressed frame is inflated 16 KB far, never to the size
+// it claims (TagLib inflates it whole: a small file could claim gigabytes).
+const std::set<std::string> kBeyondTagLib113{"extended header 2.4", "extended header 2.3", "footer small last frame"};
+
+// A file whose tag takes a road where the reading differs from TagLib 1.13 on purpose.
+bool BeyondTagLib113(const Bytes& file)
+{
+    if (file.size() < 10 || file.compare(0, 3, "ID3") != 0)
+        return false;
+    const auto flags = static_cast<unsigned char>(file[5]);
+    return ((flags & 0x40) && (file[3] == 3 || file[3] == 4)) || ((flags & 0x10) && file[3] == 4);
+}
+
+constexpr bool kTagLib113 = TAGLIB_MAJOR_VERSION == 1 && TAGLIB_MINOR_VERSION == 13;
 
 std::string Folder()
 {
@@ -439,10 +562,38 @@ Bytes Mutated(const Bytes& in, std::mt19937& rng)
 
 } // namespace
 
-TEST(Id3v2Read, SameAsTagLibOnEveryCase)
+TEST(Id3v2Read, ExpectedValuesOnEveryCase)
 {
+    const auto& table = Expectations();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        Locale locale(c.locale);
+        const auto e = table.find(c.name);
+        ASSERT_NE(e, table.end());
+        const std::string path = Folder() + "/t.mp3";
+        WriteFile(path, c.file);
+        const vbmp3::TagText t = vbmp3::ReadTags(path);
+        EXPECT_EQ(t.title, e->second.title);
+        EXPECT_EQ(t.artist, e->second.artist);
+        EXPECT_EQ(t.album, e->second.album);
+        EXPECT_EQ(t.year, e->second.year);
+        EXPECT_EQ(t.comment, e->second.comment);
+        EXPECT_EQ(t.genre, e->second.genre);
+        EXPECT_EQ(t.genreIndex, e->second.genreIndex);
+        EXPECT_EQ(t.found, e->second.found);
+    }
+    EXPECT_EQ(table.size(), Cases().size());
+}
+
+// Where TagLib 1.13 is installed, it reads every case as the table says, but those beyond it.
+TEST(Id3v2Read, SameAsTagLib113OnEveryCase)
+{
+    if (!kTagLib113)
+        GTEST_SKIP() << "TagLib " << TAGLIB_MAJOR_VERSION << "." << TAGLIB_MINOR_VERSION;
     int texts = 0;
     for (const Case& c : Cases()) {
+        if (kBeyondTagLib113.count(c.name))
+            continue;
         SCOPED_TRACE(c.name);
         Locale locale(c.locale);
         const std::string diff = Compare(c.file, &texts);
@@ -453,6 +604,8 @@ TEST(Id3v2Read, SameAsTagLibOnEveryCase)
 
 TEST(Id3v2Read, SameAsTagLibOnMutatedTags)
 {
+    if (!kTagLib113)
+        GTEST_SKIP() << "TagLib " << TAGLIB_MAJOR_VERSION << "." << TAGLIB_MINOR_VERSION;
     const std::vector<Case> cases = Cases();
     // VBMP3_ID3_SEED and VBMP3_ID3_ROUNDS run a longer search by hand.
     const char* seed = std::getenv("VBMP3_ID3_SEED");
@@ -464,6 +617,8 @@ TEST(Id3v2Read, SameAsTagLibOnMutatedTags)
         const Case& c = cases[rng() % cases.size()];
         Locale locale(c.locale);
         const Bytes file = Mutated(c.file, rng);
+        if (BeyondTagLib113(file))
+            continue;
         const std::string diff = Compare(file);
         if (!diff.empty()) {
             ++failures;
@@ -474,6 +629,8 @@ TEST(Id3v2Read, SameAsTagLibOnMutatedTags)
 
 TEST(Id3v2Read, SameAsTagLibOnFuzzCorpus)
 {
+    if (!kTagLib113)
+        GTEST_SKIP() << "TagLib " << TAGLIB_MAJOR_VERSION << "." << TAGLIB_MINOR_VERSION;
     DIR* dir = opendir(VBMP3_CORPUS_DIR);
     ASSERT_NE(dir, nullptr);
     int files = 0;
@@ -486,7 +643,9 @@ TEST(Id3v2Read, SameAsTagLibOnFuzzCorpus)
         Bytes media = s.str();
         media = media.substr(0, media.find("\n--lyrics--\n"));
         SCOPED_TRACE(e->d_name);
-        EXPECT_EQ(Compare(media), "");
+        if (!BeyondTagLib113(media)) {
+            EXPECT_EQ(Compare(media), "");
+        }
         ++files;
     }
     closedir(dir);

@@ -190,8 +190,8 @@ TEST_F(Engine, WritesTagsKeepingTheAudioBytes)
         const char* file;
         char versionAfter;  // 0: no ID3v2 tag is created
     };
-    // TagLib writes ID3v2.3 and 2.4; a 2.2 tag is written back as 2.3.
-    const Case cases[] = {{"id3v23_enc1.mp3", 3}, {"id3v24_utf8.mp3", 4}, {"id3v22.mp3", 3},
+    // Every ID3v2 tag stays in its own version, 2.2 included.
+    const Case cases[] = {{"id3v23_enc1.mp3", 3}, {"id3v24_utf8.mp3", 4}, {"id3v22.mp3", 2},
                           {"untagged.mp3", 0}, {"id3v1_sjis.mp3", 0}, {"v2_and_v1.mp3", 3},
                           {"ape.mp3", 0},      {"freeformat.mp3", 0}};
     Locale locale("en_US.UTF-8");

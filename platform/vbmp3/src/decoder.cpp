@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +125,128 @@ bool WalkFrames(int fd, std::int64_t first, std::int64_t end, std::int64_t frame
     return count == frames;
 }
 
+
+// Where the audio can end: before the tags at the end of a file (ID3v1, APEv2 with or without
+// its header, Lyrics3 v1 and v2, in any order).
+std::int64_t AudioEnd(int fd, std::int64_t end)
+{
+    unsigned char tail[32];
+    if (end >= 128 && ReadAt(fd, end - 128, tail, 3) == 3 && std::memcmp(tail, "TAG", 3) == 0)
+        end -= 128;
+    for (int round = 0; round < 8; ++round) {
+        if (end >= 32 && ReadAt(fd, end - 32, tail, 32) == 32 && std::memcmp(tail, "APETAGEX", 8) == 0) {
+            std::int64_t apeSize = Le32(tail + 12);
+            if (Le32(tail + 20) & 0x80000000u)
+                apeSize += 32;
+            if (apeSize < 32 || apeSize > end)
+                break;
+            end -= apeSize;
+            continue;
+        }
+        if (end >= 15 && ReadAt(fd, end - 15, tail, 15) == 15 && std::memcmp(tail + 6, "LYRICS200", 9) == 0) {
+            std::int64_t size = 0;
+            bool digits = true;
+            for (int i = 0; i < 6; ++i) {
+                digits = digits && tail[i] >= '0' && tail[i] <= '9';
+                size = size * 10 + (tail[i] - '0');
+            }
+            unsigned char begin[11];
+            const std::int64_t at = end - 15 - size;
+            if (!digits || at < 0 || ReadAt(fd, at, begin, 11) != 11 || std::memcmp(begin, "LYRICSBEGIN", 11) != 0)
+                break;
+            end = at;
+            continue;
+        }
+        if (end >= 9 && ReadAt(fd, end - 9, tail, 9) == 9 && std::memcmp(tail, "LYRICSEND", 9) == 0) {
+            // Lyrics3 v1: up to 5100 bytes after "LYRICSBEGIN".
+            const std::int64_t span = std::min<std::int64_t>(end, 5100 + 20);
+            std::vector<unsigned char> block(static_cast<std::size_t>(span));
+            if (ReadAt(fd, end - span, block.data(), block.size()) != span)
+                break;
+            const std::string_view text(reinterpret_cast<const char*>(block.data()), block.size());
+            const auto at = text.rfind("LYRICSBEGIN");
+            if (at == std::string_view::npos)
+                break;
+            end = end - span + static_cast<std::int64_t>(at);
+            continue;
+        }
+        break;
+    }
+    return end;
+}
+
+int SamplesPerFrame(const Header& h) { return h.layer == 1 ? 384 : h.layer == 2 || h.version == 3 ? 1152 : 576; }
+
+// The audio frames between `first` and `end`: their bytes and count, and whether they all share
+// one bit rate. Junk between frames is skipped (up to 64 KB at a time, where the next frame
+// header must be followed by another); junk after the last frame is not counted.
+struct AudioFrames {
+    std::int64_t bytes = 0;
+    std::int64_t frames = 0;
+    std::int64_t samples = 0;
+    int rate = 0;
+    int bitrate = 0;
+    bool constant = true;
+};
+
+AudioFrames CountAudioFrames(int fd, std::int64_t first, std::int64_t end)
+{
+    AudioFrames a;
+    std::vector<unsigned char> buf(1 << 20);
+    std::int64_t bufStart = 0, bufLength = 0;
+    std::int64_t pos = first;
+    Header head{};
+    const auto at = [&](std::int64_t p, std::int64_t n) -> const unsigned char* {
+        if (p < bufStart || p + n > bufStart + bufLength) {
+            bufStart = p;
+            bufLength = ReadAt(fd, p, buf.data(), buf.size());
+        }
+        return p + n <= bufStart + bufLength ? buf.data() + (p - bufStart) : nullptr;
+    };
+    const auto frameAt = [&](std::int64_t p, Header& h, bool needNext) {
+        const unsigned char* b = at(p, 4);
+        if (!b || !ParseHeader(b, h) || h.size == 0 || p + h.size > end)
+            return false;
+        if (a.frames > 0 && (h.version != head.version || h.layer != head.layer || h.rate != head.rate))
+            return false;
+        if (!needNext)
+            return true;
+        Header next;
+        const unsigned char* n = at(p + h.size, 4);
+        return n && ParseHeader(n, next) && next.version == h.version && next.layer == h.layer && next.rate == h.rate;
+    };
+    while (pos + 4 <= end) {
+        Header h;
+        if (!frameAt(pos, h, false)) {
+            // Junk: the next pair of frames within reach, or the end of the audio.
+            std::int64_t found = -1;
+            for (std::int64_t p = pos + 1; p + 4 <= end && p < pos + (64 << 10); ++p) {
+                Header probe;
+                if (frameAt(p, probe, true)) {
+                    found = p;
+                    break;
+                }
+            }
+            if (found < 0)
+                break;
+            pos = found;
+            continue;
+        }
+        if (a.frames == 0) {
+            head = h;
+            a.rate = h.rate;
+            a.bitrate = h.bitrate;
+        } else if (h.bitrate != a.bitrate) {
+            a.constant = false;
+        }
+        ++a.frames;
+        a.bytes += h.size;
+        a.samples += SamplesPerFrame(h);
+        pos += h.size;
+    }
+    return a;
+}
+
 } // namespace
 
 // libmpg123 reads a frame header and a frame body at a time; through a plain descriptor that is
@@ -181,18 +304,7 @@ struct BufferedFile {
 InfoHeader FindInfoHeader(int fd, std::int64_t fileSize)
 {
     InfoHeader info;
-    info.streamEnd = fileSize;
-    unsigned char tail[160];
-    // Tags at the end: ID3v1, then an APE tag before it (or at the very end).
-    if (fileSize >= 128 && ReadAt(fd, fileSize - 128, tail, 3) == 3 && std::memcmp(tail, "TAG", 3) == 0)
-        info.streamEnd -= 128;
-    if (info.streamEnd >= 32 && ReadAt(fd, info.streamEnd - 32, tail, 32) == 32 &&
-        std::memcmp(tail, "APETAGEX", 8) == 0) {
-        std::int64_t apeSize = Le32(tail + 12);
-        if (Le32(tail + 20) & 0x80000000u)
-            apeSize += 32;
-        info.streamEnd = std::max<std::int64_t>(0, info.streamEnd - apeSize);
-    }
+    info.streamEnd = AudioEnd(fd, fileSize);
 
     std::int64_t start = 0;
     unsigned char id3[10];
@@ -394,10 +506,25 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
     facts_.frames = frames > 0 ? frames : 0;
     facts_.samples = facts_.outRate > 0 ? facts_.outFrames * facts_.sampleRate / facts_.outRate : 0;
     const double seconds = facts_.sampleRate > 0 ? static_cast<double>(facts_.samples) / facts_.sampleRate : 0;
-    // The average bit rate; a stream whose average is its first frame's rate reports that rate.
-    const int average = seconds > 0 ? static_cast<int>(static_cast<double>(streamBytes) * 8 / seconds / 1000 + 0.5) : 0;
-    facts_.bitRate = fi.bitrate > 0 && std::abs(average - fi.bitrate) <= std::max(2, fi.bitrate / 50) ? fi.bitrate
-                                                                                                 : average;
+    // The bit rate: of the frames when they all share one, else their average. Only audio frames
+    // count: not junk after them, nor the tags at the end.
+    // The frame that holds an Info/Xing/VBRI header carries no audio.
+    std::int64_t firstFrame = info.streamStart;
+    unsigned char infoFrame[4];
+    Header infoHeader;
+    if (info.present && ReadAt(fd_, firstFrame, infoFrame, 4) == 4 && ParseHeader(infoFrame, infoHeader))
+        firstFrame += infoHeader.size;
+    const AudioFrames audio = CountAudioFrames(fd_, firstFrame, info.streamEnd);
+    if (audio.frames > 0 && audio.rate > 0) {
+        facts_.bitRate = audio.constant ? audio.bitrate
+                                        : static_cast<int>(static_cast<double>(audio.bytes) * 8 * audio.rate /
+                                                               static_cast<double>(audio.samples) / 1000 + 0.5);
+    } else {
+        // Free format: the average over the stream's bytes.
+        const int average = seconds > 0 ? static_cast<int>(static_cast<double>(streamBytes) * 8 / seconds / 1000 + 0.5) : 0;
+        facts_.bitRate = fi.bitrate > 0 && std::abs(average - fi.bitrate) <= std::max(2, fi.bitrate / 50) ? fi.bitrate
+                                                                                                     : average;
+    }
 
     // The low-pass: the equalizer's 32 bands split the stream's own 0..rate/2.
     const int nyquist = facts_.outRate / 2;

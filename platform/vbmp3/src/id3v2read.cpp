@@ -65,14 +65,15 @@ std::string Resynch(std::string_view in)
     return out;
 }
 
-// zlib data inflated up to its end, or as far as it goes; nothing on an error.
-std::string Inflate(std::string_view in)
+// zlib data inflated up to its end, or as far as it goes, but never past `limit` bytes: a field
+// needs a few KB at most, while a small frame may claim gigabytes. Nothing on an error.
+std::string Inflate(std::string_view in, std::size_t limit)
 {
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return {};
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    z.avail_in = static_cast<uInt>(in.size());
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), UINT_MAX));
     std::string out;
     constexpr uInt kChunk = 1024;
     do {
@@ -87,8 +88,10 @@ std::string Inflate(std::string_view in)
             return {};
         }
         out.resize(out.size() - z.avail_out);
-    } while (z.avail_out == 0);
+    } while (z.avail_out == 0 && out.size() < limit);
     inflateEnd(&z);
+    if (out.size() > limit)
+        out.resize(limit);
     return out;
 }
 
@@ -354,23 +357,40 @@ unsigned YearOf(const std::string& text)
     return static_cast<unsigned>(TextToInt(std::string_view(text).substr(0, i)));
 }
 
+// A compressed frame is inflated this far and no further.
+constexpr std::size_t kInflateLimit = 16 * 1024;
+
 class Walker {
 public:
-    Walker(const Id3v2Header& h, Id3v2Source& src) : h_(h), src_(src) {}
+    Walker(const Id3v2Header& h, Id3v2Source& src, Id3v2Places* places) : h_(h), src_(src), places_(places) {}
 
     void run(TagFields& out)
     {
         const std::size_t n = src_.size();
         u32 pos = 0;
         u32 length = static_cast<u32>(n);
-        if (h_.extended) {
+        if (h_.extended && h_.major == 4) {
+            // 2.4: a synchsafe size that counts itself. The frames run to the end of the tag
+            // (TagLib 1.13 stopped this many bytes early and lost a small last frame).
+            const u32 ext = SynchSafe(src_.get(0, 4));
+            if (ext <= n)
+                pos += ext;
+        } else if (h_.extended && h_.major == 3) {
+            // 2.3: a plain size that does not count its own four bytes (TagLib 1.13 read it as
+            // 2.4 does and found no frame at all).
+            const u32 ext = BigEndian(src_.get(0, 4));
+            if (ext <= n && ext + 4 <= n)
+                pos += ext + 4;
+        } else if (h_.extended) {
             const u32 ext = SynchSafe(src_.get(0, 4));
             if (ext <= n) {
                 pos += ext;
                 length -= ext;
             }
         }
-        if (h_.footer && length >= 10)
+        // The tag's size leaves out a 2.4 footer: the frames run to its end (TagLib 1.13 stopped
+        // ten bytes early there too).
+        if (h_.footer && h_.major != 4 && length >= 10)
             length -= 10;
         const u32 headerSize = h_.major < 3 ? 6 : 10;
         while (pos < static_cast<u32>(length - headerSize)) {
@@ -478,6 +498,7 @@ private:
             // An encrypted frame holds its place as an empty text.
             if (!seen_[field]) {
                 seen_[field] = true;
+                place(field, pos);
                 text_[field].clear();
             }
             return true;
@@ -504,11 +525,13 @@ private:
             }
             if (description.empty()) {
                 commentFound_ = true;
+                place(kComment, pos);
                 comment_ = std::move(text);
             }
             return true;
         }
         seen_[field] = true;
+        place(field, pos);
         if (field == kGenre) {
             text_[kGenre] = Genre(data);
         } else if (field == kYear) {
@@ -550,15 +573,22 @@ private:
         if (compressed) {
             if (total <= offset)
                 return {};
-            return Inflate(bytes(offset, total - offset));
+            return Inflate(bytes(offset, total - offset), kInflateLimit);
         }
         if (offset > total)
             return {};
         return std::string(bytes(offset, length));
     }
 
+    void place(Field field, u32 pos)
+    {
+        if (places_)
+            places_->at[field] = pos;
+    }
+
     const Id3v2Header& h_;
     Id3v2Source& src_;
+    Id3v2Places* places_;
     bool seen_[6] = {};
     std::string text_[6];
     unsigned year_ = 0;
@@ -584,18 +614,22 @@ bool ParseId3v2Header(std::string_view b, Id3v2Header& h)
     return h.size != 0;
 }
 
-void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out)
+void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out, Id3v2Places* places)
 {
     out = TagFields{};
+    if (places)
+        *places = Id3v2Places{};
     if (header.unsync && header.major <= 3) {
         // The whole tag is unsynchronised: undone before anything is read.
         const std::string all = Resynch(body.get(0, body.size()));
         Id3v2Memory memory(all);
-        Walker(header, memory).run(out);
+        Walker(header, memory, places).run(out);
         return;
     }
-    Walker(header, body).run(out);
+    Walker(header, body, places).run(out);
 }
+
+std::string Id3v2Resynch(std::string_view bytes) { return Resynch(bytes); }
 
 std::string LegacyText(std::string_view bytes)
 {

@@ -1,6 +1,8 @@
 // Reading the text of an ID3v2 tag (2.2, 2.3, 2.4) straight from its bytes: title, artist, album,
 // comment, genre and year, with the results TagLib 1.13's ID3v2::Tag gives for them, quirks
-// included, at a fraction of its cost. Only the frames these fields come from are decoded; every
+// included, at a fraction of its cost, except where TagLib 1.13 loses data: both forms of the
+// extended header are read as ID3v2.3 and 2.4 define them, and a compressed frame is inflated
+// only as far as a field needs (16 KB). Only the frames these fields come from are decoded; every
 // other frame is passed over by its size. Reentrant: no state outside the call.
 #pragma once
 
@@ -52,7 +54,19 @@ private:
     std::string_view bytes_;
 };
 
-void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out);
+// Where the frames the six fields were read from start, counted from the start of the tag's body
+// (after undoing a 2.2/2.3 tag's unsynchronisation); -1 where no frame gave the field. The
+// comment's place is the frame without a description that comment() reads, -1 when the comment
+// came from a described frame or from none.
+struct Id3v2Places {
+    enum { kTitle, kArtist, kAlbum, kYear, kGenre, kComment };
+    long at[6] = {-1, -1, -1, -1, -1, -1};
+};
+
+void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out, Id3v2Places* places = nullptr);
+
+// Unsynchronisation undone: every 0xFF 0x00 becomes 0xFF.
+std::string Id3v2Resynch(std::string_view bytes);
 
 // Legacy bytes (an ID3v1 field, an ID3v2 text marked Latin-1) as system text: cut at the first
 // NUL, UTF-8 when valid, else the locale's legacy code page.

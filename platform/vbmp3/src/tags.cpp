@@ -1,27 +1,29 @@
 #include "tags.h"
 
 #include "id3v2read.h"
+#include "id3v2write.h"
 #include "text.h"
 #include "vbmp3.h"
 #include "vspl/codec.h"
 
-#include <taglib/commentsframe.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
-#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tfilestream.h>
 #include <taglib/tstring.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vbmp3 {
@@ -98,31 +100,6 @@ bool RegularFile(const std::string& path, struct stat* st)
     return stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
 }
 
-bool CopyFile(int from, int to)
-{
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t n = read(from, buf.data(), buf.size());
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        ssize_t off = 0;
-        while (off < n) {
-            const ssize_t w = write(to, buf.data() + off, static_cast<std::size_t>(n - off));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            off += w;
-        }
-    }
-}
-
 } // namespace
 
 std::string GenreName(int index)
@@ -131,17 +108,6 @@ std::string GenreName(int index)
 }
 
 namespace {
-
-bool StartsWithId3v2(const std::string& path)
-{
-    char head[3] = {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool id3 = pread(fd, head, 3, 0) == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
-    close(fd);
-    return id3;
-}
 
 // A file's bytes as the tag reader asks for them: what the first read brought, else a new read
 // at the place asked (past a picture frame, say). Offsets are counted from `base`.
@@ -312,119 +278,398 @@ void FillTagInfo(const TagText& tag, TagInfo& r)
 
 namespace {
 
-// The comment of an ID3v2 tag is the one comment frame that comment() reads (the first without a
-// description, else the first); the others, in other languages or with a description, are not
-// the tag's comment and stay as they are. (TagLib's setComment drops every comment frame for an
-// empty text and writes into the first frame, which need not be the one read.)
-void SetShownComment(TagLib::ID3v2::Tag* tag, const TagLib::String& text)
+// Temporary copies are named "." + the file's name + ".vbmp3-" + six characters (mkostemp).
+constexpr std::string_view kTempMark = ".vbmp3-";
+// Room left after a tag that had to grow, so that the next edit fits in place.
+constexpr std::size_t kNewPadding = 2048;
+
+bool WriteAt(int fd, std::string_view data, off_t at)
 {
-    const TagLib::ID3v2::FrameList comments = tag->frameListMap()["COMM"];
-    TagLib::ID3v2::Frame* shown = comments.isEmpty() ? nullptr : comments.front();
-    for (TagLib::ID3v2::Frame* f : comments) {
-        const auto* c = dynamic_cast<const TagLib::ID3v2::CommentsFrame*>(f);
-        if (c && c->description().isEmpty()) {
-            shown = f;
-            break;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;  // a full disk, a quota, a size limit (EFBIG): never a short copy
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadExactly(int fd, std::string& out, std::size_t length, off_t at)
+{
+    out.resize(length);
+    return FileBytes::ReadAt(fd, out.data(), length, static_cast<std::size_t>(at)) == length;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Our own temporary files that a crash or a kill left in the folder, a minute old or more.
+// Only names of our pattern, owned by us, regular files; nobody else's file is touched.
+void RemoveLeftovers(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    const time_t now = time(nullptr);
+    while (const dirent* e = readdir(d)) {
+        const std::string_view name(e->d_name);
+        const auto mark = name.rfind(kTempMark);
+        if (name.size() < 2 || name[0] != '.' || mark == std::string_view::npos || mark == 0 ||
+            name.size() - mark - kTempMark.size() != 6)
+            continue;
+        struct stat st{};
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid() && st.st_mtime + 60 <= now)
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+// Every extended attribute of one file onto another (the POSIX ACL is one of them).
+bool CopyXattrs(int from, int to)
+{
+    ssize_t size = flistxattr(from, nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = flistxattr(from, names.data(), names.size());
+    if (size < 0)
+        return false;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t i = 0; i < names.size();) {
+        const std::string name = names.c_str() + i;
+        i += name.size() + 1;
+        if (name.empty())
+            continue;
+        const ssize_t n = fgetxattr(from, name.c_str(), nullptr, 0);
+        if (n < 0)
+            return false;
+        std::string value(static_cast<std::size_t>(n), '\0');
+        const ssize_t got = fgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(got));
+        if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            // Where the copy already carries the same value (a label the system sets), fine.
+            std::string there(value.size() + 1, '\0');
+            const ssize_t m = fgetxattr(to, name.c_str(), there.data(), there.size());
+            if (m < 0 || std::string_view(there.data(), static_cast<std::size_t>(m)) != value)
+                return false;
         }
     }
-    if (shown)
-        shown->setText(text); // an empty text keeps the frame: the next comment is not promoted
-    else if (!text.isEmpty())
-        tag->setComment(text);
+    return true;
 }
+
+// A text as an ID3v1 field: the locale's legacy code page, at most `size` bytes, never cut inside
+// a character, NUL-padded.
+std::string Id3v1Field(std::string_view utf8, std::size_t size)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        n = std::min(n, utf8.size() - i);
+        const std::string bytes = ToLegacy(utf8.substr(i, n));
+        if (out.size() + bytes.size() > size)
+            break;
+        out += bytes;
+        i += n;
+    }
+    out.resize(size, '\0');
+    return out;
+}
+
+// A record field as the file showed it: what the program gets back when it stores the shown text.
+std::string AsShown(const std::string& text, std::size_t size)
+{
+    std::vector<char> field(size);
+    PutField(field.data(), size, text);
+    return GetField(field.data(), size);
+}
+
+struct Plan {
+    TagEdit edit;
+    unsigned yearNumber = 0;
+    int genreIndex = 255;
+};
+
+// What the editor changed: a field whose text is what was shown stays as it is, byte for byte.
+Plan Changes(const TagInfo& r, const TagText& shown)
+{
+    Plan p;
+    const auto field = [&](int f, const char* data, std::size_t size, const std::string& was) {
+        const std::string sent = GetField(data, size);
+        p.edit.text[f] = Trimmed(sent);
+        p.edit.changed[f] = sent != AsShown(was, size);
+    };
+    field(TagEdit::kTitle, r.title, sizeof r.title, shown.title);
+    field(TagEdit::kArtist, r.artist, sizeof r.artist, shown.artist);
+    field(TagEdit::kAlbum, r.album, sizeof r.album, shown.album);
+    field(TagEdit::kComment, r.comment, sizeof r.comment, shown.comment);
+    field(TagEdit::kYear, r.year, sizeof r.year, shown.year);
+    for (char c : p.edit.text[TagEdit::kYear]) {
+        if (c < '0' || c > '9' || p.yearNumber > 99999) {
+            p.yearNumber = 0;
+            break;
+        }
+        p.yearNumber = p.yearNumber * 10 + static_cast<unsigned>(c - '0');
+    }
+    p.edit.text[TagEdit::kYear] = p.yearNumber ? std::to_string(p.yearNumber) : std::string();
+    const bool listed = r.genreIndex >= 0 && r.genreIndex < kGenreCount;
+    std::string genre = GetField(r.genreText, sizeof r.genreText);
+    if (genre.empty() && listed)
+        genre = GenreName(r.genreIndex);
+    p.edit.changed[TagEdit::kGenre] = genre != AsShown(shown.genre, sizeof r.genreText);
+    p.edit.text[TagEdit::kGenre] = Trimmed(genre);
+    p.genreIndex = listed ? r.genreIndex : 255;
+    return p;
+}
+
+// The ID3v1 tag after the edit: the old one with the changed fields (its track number kept), or
+// a new one with every field of the record.
+std::string NewId3v1(const std::string& old, const Plan& p)
+{
+    std::string v1 = old;
+    const bool fresh = v1.size() != 128;
+    if (fresh) {
+        v1 = "TAG" + std::string(125, '\0');
+        v1[127] = '\xFF';
+    }
+    const auto put = [&](int f, std::size_t at, std::size_t size) {
+        if (fresh || p.edit.changed[f])
+            v1.replace(at, size, Id3v1Field(p.edit.text[f], size));
+    };
+    put(TagEdit::kTitle, 3, 30);
+    put(TagEdit::kArtist, 33, 30);
+    put(TagEdit::kAlbum, 63, 30);
+    if (fresh || p.edit.changed[TagEdit::kYear]) {
+        const std::string year = p.yearNumber && p.yearNumber < 10000 ? std::to_string(p.yearNumber) : std::string();
+        v1.replace(93, 4, Id3v1Field(year, 4));
+    }
+    const bool track = v1[125] == '\0' && v1[126] != '\0';
+    put(TagEdit::kComment, 97, track ? 28 : 30);
+    if (fresh || p.edit.changed[TagEdit::kGenre])
+        v1[127] = static_cast<char>(p.genreIndex);
+    return v1;
+}
+
+// The rebuilt tag read back gives the new values for the changed fields and the old ones for
+// the others; anything else (a frame the reader would take that the edit did not reach) refuses.
+bool ReadsAsPlanned(const std::string& tag, const TagFields& before, const Plan& p)
+{
+    Id3v2Header h;
+    if (!ParseId3v2Header(std::string_view(tag).substr(0, 10), h))
+        return false;
+    Id3v2Memory memory(std::string_view(tag).substr(10, h.size));
+    TagFields after;
+    ReadId3v2(h, memory, after);
+    const auto same = [&](int f, const std::string& was, const std::string& now) {
+        return p.edit.changed[f] ? Trimmed(now) == p.edit.text[f] : now == was;
+    };
+    return same(TagEdit::kTitle, before.title, after.title) && same(TagEdit::kArtist, before.artist, after.artist) &&
+           same(TagEdit::kAlbum, before.album, after.album) &&
+           same(TagEdit::kComment, before.comment, after.comment) &&
+           same(TagEdit::kGenre, before.genre, after.genre) &&
+           (p.edit.changed[TagEdit::kYear] ? after.year == p.yearNumber : after.year == before.year);
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& target)
+    {
+        const auto slash = target.rfind('/');
+        dir_ = target.substr(0, slash + 1);
+        std::string name = target.substr(slash + 1).substr(0, 200);
+        path_ = dir_ + "." + name + std::string(kTempMark) + "XXXXXX";
+        fd_ = mkostemp(path_.data(), O_CLOEXEC);
+    }
+    ~TempFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!kept_ && fd_ >= 0)
+            unlink(path_.c_str());
+    }
+    int fd() const { return fd_; }
+    // Renamed over `target`, the folder synced so the new name lasts.
+    bool replace(const std::string& target)
+    {
+        if (rename(path_.c_str(), target.c_str()) != 0)
+            return false;
+        kept_ = true;
+        const int d = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d >= 0) {
+            fsync(d);
+            close(d);
+        }
+        return true;
+    }
+
+private:
+    std::string dir_, path_;
+    int fd_ = -1;
+    bool kept_ = false;
+};
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
 bool WriteTags(const std::string& path, const TagInfo& r)
 {
+    // Through a symbolic link, the file it names is written; the link stays a link.
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return false;
+    const std::string target = real;
+    free(real);
     struct stat st{};
     // A file marked read-only (no write permission for anyone) is refused even where the caller
     // could override the mark.
-    if (!RegularFile(path, &st) || access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
+    if (!RegularFile(target, &st) || access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)
         return false;
-    InstallTagLibTextHandlers();
     std::unique_lock lock(TagMutex());
+    RemoveLeftovers(target.substr(0, target.rfind('/') + 1));
 
-    // Work on a copy in the same folder; the file itself changes only by the final rename.
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : dir) + "." + name + ".vbmp3-XXXXXX";
-    const int from = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0)
+    const Fd file(open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const int fd = file.get();
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const int to = mkostemp(temp.data(), O_CLOEXEC);
-    if (to < 0) {
-        close(from);
-        return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+
+    // The first ID3v2 tag, whole (a second tag after it is left as it is, like the audio).
+    std::string head;
+    ReadExactly(fd, head, std::min<std::size_t>(size, 10), 0);
+    Id3v2Header header;
+    const bool v2 = head.size() == 10 && head.compare(0, 3, "ID3") == 0 && ParseId3v2Header(head, header);
+    std::size_t tagEnd = 0;
+    std::string tag;
+    TagFields v2Fields;
+    if (v2) {
+        tagEnd = 10 + std::size_t{header.size} + (header.major == 4 && header.footer ? 10 : 0);
+        if (!ReadExactly(fd, tag, std::min(tagEnd, size), 0))
+            return false;
+        Id3v2Memory memory(std::string_view(tag).substr(10, std::min<std::size_t>(header.size, size - 10)));
+        ReadId3v2(header, memory, v2Fields);
     }
-    bool ok = CopyFile(from, to);
-    close(from);
-    if (ok) {
-        fchmod(to, st.st_mode & 07777);
-        [[maybe_unused]] const int owned = fchown(to, st.st_uid, st.st_gid);  // best effort
+    // The ID3v1 tag at the end, when it lies clear of the ID3v2 tag.
+    std::string v1;
+    TagFields v1Fields;
+    const bool hasV1 = size >= 128 && ReadExactly(fd, v1, 128, static_cast<off_t>(size - 128)) &&
+                       v1.compare(0, 3, "TAG") == 0;
+    if (hasV1)
+        v1Fields = ParseId3v1(v1);
+    const bool v1InPlace = hasV1 && size - 128 >= std::min(tagEnd, size);
+    if (!v1InPlace)
+        v1.clear();
+
+    // What the editor showed for this file, and what it changed.
+    TagText shown;
+    FillTagText(shown, v2 ? &v2Fields : nullptr, hasV1 ? &v1Fields : nullptr);
+    const Plan plan = Changes(r, shown);
+    const bool anyChange = std::any_of(std::begin(plan.edit.changed), std::end(plan.edit.changed), [](bool b) { return b; });
+
+    // The new ID3v2 tag: in the old one's room when it fits, else grown with padding.
+    std::string newTag;
+    bool inPlace = true;
+    if (v2 && anyChange) {
+        Id3v2Rebuilt rebuilt;
+        if (tagEnd > size || !RebuildId3v2(tag, plan.edit, rebuilt))
+            return false;
+        const std::size_t minimum = rebuilt.minimumSize();
+        inPlace = rebuilt.footer() ? minimum == tagEnd : minimum <= tagEnd;
+        const std::size_t room = inPlace ? tagEnd : minimum + (rebuilt.footer() ? 0 : kNewPadding);
+        if (!rebuilt.render(room, newTag) || !ReadsAsPlanned(newTag, v2Fields, plan))
+            return false;
+        if (newTag == tag)
+            newTag.clear();
     }
-    ok = ok && close(to) == 0;
-    if (ok) {
-        TagLib::MPEG::File file(temp.c_str(), false);
-        ok = file.isOpen() && !file.readOnly();
-        if (ok) {
-            // Only a tag at the start counts: TagLib may take "ID3" bytes deep in a stream whose
-            // frames it cannot size for one, and writing there would change the audio.
-            const bool hadV2 = StartsWithId3v2(temp) && file.hasID3v2Tag();
-            TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
-            if (hadV2 && file.ID3v2Tag()->header()->majorVersion() < 4)
-                version = TagLib::ID3v2::v3;  // TagLib writes 2.3 and 2.4; a 2.2 tag becomes 2.3
-            const std::string title = GetField(r.title, sizeof r.title);
-            const std::string artist = GetField(r.artist, sizeof r.artist);
-            const std::string album = GetField(r.album, sizeof r.album);
-            const std::string year = GetField(r.year, sizeof r.year);
-            const std::string comment = GetField(r.comment, sizeof r.comment);
-            const std::string genre = GetField(r.genreText, sizeof r.genreText);
-            unsigned yearNumber = 0;
-            for (char c : year) {
-                if (c < '0' || c > '9') {
-                    yearNumber = 0;
-                    break;
-                }
-                yearNumber = yearNumber * 10 + static_cast<unsigned>(c - '0');
+    std::string newV1 = NewId3v1(v1, plan);
+    if (newV1 == v1)
+        newV1.clear();
+    if (newTag.empty() && newV1.empty())
+        return true;
+    const std::size_t audioEnd = v1InPlace ? size - 128 : size;
+
+    if (inPlace) {
+        // The ID3v1 tag first: an append that fails (a full disk) is cut back, and the ID3v2
+        // rewrite, over bytes the file already has, comes after.
+        struct stat now{};
+        if (fstat(fd, &now) != 0 || !SameFile(now, st))
+            return false;  // changed meanwhile
+        const auto restoreV1 = [&] {
+            if (v1InPlace) {
+                WriteAt(fd, v1, static_cast<off_t>(audioEnd));
+            } else {
+                [[maybe_unused]] const int cut = ftruncate(fd, static_cast<off_t>(size));
             }
-            auto apply = [&](TagLib::Tag* t) {
-                t->setTitle(TagLib::String(title, TagLib::String::UTF8));
-                t->setArtist(TagLib::String(artist, TagLib::String::UTF8));
-                t->setAlbum(TagLib::String(album, TagLib::String::UTF8));
-                t->setYear(yearNumber);
-            };
-            TagLib::ID3v1::Tag* v1 = file.ID3v1Tag(true);
-            apply(v1);
-            v1->setComment(TagLib::String(comment, TagLib::String::UTF8));
-            const bool listed = r.genreIndex >= 0 && r.genreIndex < kGenreCount;
-            v1->setGenreNumber(listed ? static_cast<unsigned>(r.genreIndex) : 255);
-            int tags = TagLib::MPEG::File::ID3v1;
-            if (hadV2) {
-                TagLib::ID3v2::Tag* v2 = file.ID3v2Tag();
-                apply(v2);
-                SetShownComment(v2, TagLib::String(comment, TagLib::String::UTF8));
-                v2->setGenre(TagLib::String(genre.empty() && listed ? GenreName(r.genreIndex) : genre,
-                                            TagLib::String::UTF8));
-                tags |= TagLib::MPEG::File::ID3v2;
-            }
-            ok = file.save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+        };
+        if (!newV1.empty() && !WriteAt(fd, newV1, static_cast<off_t>(audioEnd))) {
+            restoreV1();
+            return false;
         }
+        if (!newTag.empty() && !WriteAt(fd, newTag, 0)) {
+            WriteAt(fd, tag, 0);
+            if (!newV1.empty())
+                restoreV1();
+            return false;
+        }
+        return fsync(fd) == 0;
     }
-    if (ok) {
-        const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-        ok = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0)
-            close(fd);
-    }
-    // The file must still be the one we copied (not vanished or replaced meanwhile).
-    struct stat now{};
-    ok = ok && stat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
-}
 
+    // The tag grows: a new file beside it, renamed over it. A file with other names would be
+    // split from them: refused.
+    if (st.st_nlink > 1)
+        return false;
+    TempFile temp(target);
+    const int to = temp.fd();
+    if (to < 0)
+        return false;
+    if (!WriteAt(to, newTag, 0))
+        return false;
+    off_t out = static_cast<off_t>(newTag.size());
+    std::string piece;
+    for (std::size_t at = tagEnd; at < audioEnd;) {
+        const std::size_t n = std::min<std::size_t>(1 << 20, audioEnd - at);
+        if (!ReadExactly(fd, piece, n, static_cast<off_t>(at)) || !WriteAt(to, piece, out))
+            return false;
+        at += n;
+        out += static_cast<off_t>(n);
+    }
+    const std::string& lastTag = newV1.empty() ? v1 : newV1;
+    if (!WriteAt(to, lastTag, out))
+        return false;
+    out += static_cast<off_t>(lastTag.size());
+    struct stat copy{};
+    if (fstat(to, &copy) != 0 || copy.st_size != out)
+        return false;
+    // Owner, mode and extended attributes (ACLs among them) as the file had them.
+    if ((copy.st_uid != st.st_uid || copy.st_gid != st.st_gid) && fchown(to, st.st_uid, st.st_gid) != 0)
+        return false;
+    if (fchmod(to, st.st_mode & 07777) != 0 || !CopyXattrs(fd, to) || fsync(to) != 0)
+        return false;
+    // Nothing else wrote to the file meanwhile, and the name still leads to it.
+    struct stat now{}, named{};
+    if (fstat(fd, &now) != 0 || !SameFile(now, st) || stat(target.c_str(), &named) != 0 || !SameFile(named, st))
+        return false;
+    return temp.replace(target);
+}
 } // namespace vbmp3

@@ -1,5 +1,5 @@
-// ID3 tags: read (ID3v2 first, ID3v1 for what it lacks) and write through TagLib (ID3v1, and
-// the ID3v2 tag a file already has), the write going through a copy renamed over the file.
+// ID3 tags: read (ID3v2 first, ID3v1 for what it lacks) and written frame by frame: the fields the
+// editor changed, in place when the tag still fits, else through a copy renamed over the file.
 #pragma once
 
 #include "id3v2read.h"

@@ -49,7 +49,11 @@ void* MciServiceLibrary()
 
 void SetMciService(MciSendFn fn) { TheService().send = std::move(fn); }
 
-void MciCommand(const QString& command, MciBuffer& answer)
+namespace {
+constexpr int kMciNotOpen = 263;
+} // namespace
+
+int MciCommand(const QString& command, MciBuffer& answer)
 {
     if (answer.bytes.size() < 255)
         answer.bytes.resize(255, '\0');
@@ -58,12 +62,12 @@ void MciCommand(const QString& command, MciBuffer& answer)
         // Nothing can be open before the service is loaded, so a close needs no service: the
         // player starts on an MPEG folder and shuts down without loading it at all.
         if (command.startsWith(QLatin1String("close "), Qt::CaseInsensitive))
-            return;
+            return 0;
         MciServiceLibrary();
         if (!s.send)
-            return;
+            return kMciNotOpen;
     }
-    s.send(command.toUtf8().constData(), answer.bytes.data(), 255, nullptr);
+    return s.send(command.toUtf8().constData(), answer.bytes.data(), 255, nullptr);
 }
 
 } // namespace vspl

@@ -28,7 +28,9 @@ void* MciServiceLibrary();
 // Replaces the service (tests record the commands sent).
 void SetMciService(MciSendFn fn);
 
-// Sends `command` with the answer buffer, its 255 bytes and no callback; the result is not used.
-void MciCommand(const QString& command, MciBuffer& answer);
+// Sends `command` with the answer buffer, its 255 bytes and no callback. Returns the service's
+// result: 0, or an error number (a failed command leaves the answer as it was); a command that
+// finds no service counts as "not open" (263). Only the progress timer looks at it.
+int MciCommand(const QString& command, MciBuffer& answer);
 
 } // namespace vspl

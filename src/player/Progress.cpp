@@ -47,8 +47,10 @@ void frmMain::Timer1_Timer()
         }
     } else {
         RefreshLyrics(0);
-        SendMci(QStringLiteral("status MediaFile mode"));
-        state.MciMode = state.MciReturn.text();
+        // A device that does not answer has nothing to play: its file failed to open (gone,
+        // unreadable, not a file). The track counts as ended, and the list goes on past it.
+        const bool answered = SendMci(QStringLiteral("status MediaFile mode")) == 0;
+        state.MciMode = answered ? state.MciReturn.text() : QStringLiteral("stopped");
         SendMci(QStringLiteral("set MediaFile time format milliseconds"));
         SendMci(QStringLiteral("status MediaFile Position"));
         const std::int32_t position = MciNumber(state.MciReturn) / 1000;
@@ -56,7 +58,7 @@ void frmMain::Timer1_Timer()
         setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
         if (state.MciMode != QLatin1String("stopped"))
             return;
-        if (state.OneRepeat) {
+        if (state.OneRepeat && answered) {
             SendMci(QStringLiteral("seek MediaFile to start"));
             SendMci(QStringLiteral("play MediaFile"));
             if (state.CurrentExt == QLatin1String("avi"))

@@ -240,7 +240,7 @@ private:
     void PlayLoaded();
     // An MCI answer as a number (0 when it is none).
     std::int32_t MciNumber(const MciBuffer& buffer) const;
-    void SendMci(const QString& command) { MciCommand(command, state.MciReturn); }
+    int SendMci(const QString& command) { return MciCommand(command, state.MciReturn); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     void wireLyrics();
     void placeLyricsWindow();

@@ -360,17 +360,17 @@ private slots:
             QCOMPARE(::listen(listening, 1), 0);
         }
         QCOMPARE(w_->state.CurrentFile, QString("1 first.wav"));
-        // The end of the first track loads the next entry, which fails at once; the player stays
-        // there (as for a file deleted meanwhile: the failed open leaves no mode to end), awake.
-        QTRY_COMPARE_WITH_TIMEOUT(w_->state.CurrentFile, QString("2 fifo.wav"), 20000);
-        // NEXT goes past the others, each failing at once, to the file that plays.
-        for (const char* next : {"3 fifo.mid", "4 fifo.avi", "5 socket.wav", "6 last.mid"}) {
-            QVERIFY(w_->CmdBtn[4]->isEnabled());
-            w_->CmdBtn_Click(4);
-            QCOMPARE(w_->state.CurrentFile, QString(next));
-        }
-        w_->CmdBtn_Click(0);
+        // The end of the first track loads the next entry, which fails at once: a device that
+        // cannot answer has nothing to play, so the list goes on past each trap in turn to the
+        // file that plays.
+        QStringList visited;
+        QTRY_VERIFY_WITH_TIMEOUT((visited.removeDuplicates(), visited << w_->state.CurrentFile,
+                                  w_->state.CurrentFile == "6 last.mid"), 20000);
+        visited.removeDuplicates();
+        QCOMPARE(visited.mid(visited.indexOf("2 fifo.wav")),
+                 QStringList({"2 fifo.wav", "3 fifo.mid", "4 fifo.avi", "5 socket.wav", "6 last.mid"}));
         QTRY_COMPARE(w_->state.MciMode, QString("playing"));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
         alarm(0);
         ::close(listening);
         shell::SetMessageHandler(FailOnMessage);

@@ -105,7 +105,7 @@ QString PathFromArguments(const QStringList& arguments, const QString& currentFo
 bool HandOver(const QString& socketPath, const QString& path, int waitMs)
 {
     QByteArray line = QFile::encodeName(path);
-    if (line.isEmpty() || line.contains('\n') || line.size() >= HandoverServer::kMaxLine)
+    if (line.contains('\n') || line.size() >= HandoverServer::kMaxLine)
         return false;
     line += '\n';
     sockaddr_un address;
@@ -243,8 +243,8 @@ bool HandoverServer::listen(const QString& socketPath)
 void HandoverServer::setHandler(std::function<void(const QString&)> handler)
 {
     handler_ = std::move(handler);
-    if (handler_ && !pending_.isEmpty())
-        deliver(std::exchange(pending_, QString()));
+    if (handler_ && pending_)
+        deliver(*std::exchange(pending_, std::nullopt));
 }
 
 void HandoverServer::onConnection()
@@ -262,6 +262,9 @@ void HandoverServer::onConnection()
 
 void HandoverServer::onLine(const QByteArray& line)
 {
+    // An empty line is a bare start: the player is only to come to the front.
+    if (line.isEmpty())
+        return deliver(QString());
     // Only an absolute path is taken; what it names is checked by the one who opens it.
     const QString path = QFile::decodeName(line);
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || line.contains('\0'))

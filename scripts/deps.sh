@@ -16,6 +16,8 @@ VSPL_PACKAGES=(
   python3 dbus dbus-daemon clang libclang-rt-14-dev
   # a real desktop session for the tests (tests/support/with-session.sh)
   openbox pulseaudio pulseaudio-utils xdotool
+  # the desktop's own clients and validators, used by the tests
+  playerctl desktop-file-utils appstream lintian man-db
   # the Debian package (run.sh --deb)
   dpkg-dev
 )

@@ -150,7 +150,7 @@ try:
     for bad in ("/etc/passwd", "/nonexistent/x.mp3"):
         r = cli(bad)
         check(r.returncode == 2, f"{bad} with a player running: {r.returncode}")
-    time.sleep(0.3)  # a hand-over, had there been one, would have arrived by now
+    # (The mistakes end before the instance check: nothing was sent that could still arrive.)
     check(pc("status") == "Stopped" and meta("mpris:trackid") == trackid and
           unquote(urlparse(meta("xesam:url")).path) == tagged, "the running player was touched")
 
@@ -159,26 +159,33 @@ try:
     wait_for(lambda: pc("status") == "Playing", "play-pause to play")
     pc("play-pause")
     wait_for(lambda: pc("status") == "Paused", "play-pause to pause")
+    # Each command acts before its call returns, so the state read next is its result.
     pc("pause")
-    time.sleep(0.3)
     check(pc("status") == "Paused", "pause while paused resumed")
     pc("play-pause")
     wait_for(lambda: pc("status") == "Playing", "play-pause to resume")
     pc("play")
-    time.sleep(0.3)
     check(pc("status") == "Playing", "play while playing changed the state")
 
     # The position moves between whole seconds, with the clock.
     pc("loop", "Track")  # so the short track plays on while the position is read
     check(pc("loop") == "Track", "loop Track: " + pc("loop"))
-    p = wait_for(lambda: (lambda v: v if 0.2 < v % 1 < 0.8 else None)(float(pc("position"))),
-                 "a position between whole seconds")
-    t0, p0 = time.monotonic(), float(pc("position"))
-    time.sleep(0.4)
-    p1, t1 = float(pc("position")), time.monotonic()
-    moved = (p1 - p0) % 2.5
-    print(f"position {p0:.3f} -> {p1:.3f} s in {t1 - t0:.3f} s", flush=True)
-    check(abs(moved - (t1 - t0)) < 0.2, f"position moved {moved:.3f} s in {t1 - t0:.3f} s")
+    def timed_position():
+        before = time.monotonic()
+        value = float(pc("position"))
+        after = time.monotonic()
+        return value, (before + after) / 2, (after - before) / 2
+
+    # A reading between whole seconds, early enough that the next one is before the end.
+    first = wait_for(lambda: (lambda r: r if 0.2 < r[0] % 1 < 0.8 and r[0] < 1.5 else None)(timed_position()),
+                     "a position between whole seconds")
+    if first:
+        time.sleep(0.4)
+        second = timed_position()
+        moved, elapsed = second[0] - first[0], second[1] - first[1]
+        print(f"position {first[0]:.3f} -> {second[0]:.3f} s in {elapsed:.3f} s", flush=True)
+        check(abs(moved - elapsed) < 0.15 + first[2] + second[2],
+              f"position moved {moved:.3f} s in {elapsed:.3f} s")
     pc("position", "1.5")
     check(0.5 <= float(pc("position")) <= 2.2, "position after a seek: " + pc("position"))
     check(pc("status") == "Playing", "a seek stopped playback")

@@ -51,12 +51,12 @@ int main(int argc, char** argv)
     warmup.finish();
     window.show();
     window.activateWindow();
+    // The desktop's media controls, with the saved volume set before anything plays; without a
+    // session bus there are none and nothing else changes.
+    vspl::desktop::MprisService mpris(window);
     if (!path.isEmpty())
         vspl::desktop::OpenFromDesktop(window, path);
     handover.setHandler([&window](const QString& p) { vspl::desktop::ReceiveFromSecondStart(window, p); });
-
-    // The desktop's media controls; without a session bus there are none and nothing changes.
-    vspl::desktop::MprisService mpris(window);
     mpris.registerOn(QDBusConnection::sessionBus());
 
     const int result = QApplication::exec();

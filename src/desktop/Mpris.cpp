@@ -69,6 +69,8 @@ MprisService::MprisService(frmMain& window, QObject* parent)
     new MprisPlayerAdaptor(this);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
+    // The engine settings window reloads the current track: a new load, with a new trackid.
+    connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, [this] { trackPath_.clear(); });
     char text[32] = {};
     profile::GetPrivateProfileString(kVolumeSection, kVolumeKey, "100", text, sizeof text,
                                      window_.paths().settingsFile.toStdString());

@@ -290,6 +290,11 @@ private slots:
         QCOMPARE(metadata().value("mpris:length").toLongLong(), 2 * kSecond);
         player("Previous");
         QCOMPARE(w_->state.CurrentFile, QString("Vesprine Tone.mp3"));
+        // Each load is a track of its own: the engine settings window's reload as well.
+        const QString before = metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+        emit w_->ReloadCurrentTrackRequested();
+        QCOMPARE(w_->state.CurrentFile, QString("Vesprine Tone.mp3"));
+        QVERIFY(metadata().value("mpris:trackid").value<QDBusObjectPath>().path() != before);
     }
 
     void loopStatusIsTheRepeatLabels()

@@ -17,7 +17,7 @@ VSPL_PACKAGES=(
   # a real desktop session for the tests (tests/support/with-session.sh)
   openbox pulseaudio pulseaudio-utils xdotool
   # the desktop's own clients and validators, used by the tests
-  playerctl desktop-file-utils appstream lintian man-db
+  playerctl desktop-file-utils xdg-utils appstream lintian man-db
   # the Debian package (run.sh --deb)
   dpkg-dev
 )

@@ -141,6 +141,35 @@ private slots:
             QVERIFY2(out.isEmpty() && err.isEmpty(), (out + err).constData());
     }
 
+    // What the desktop makes of the entry: xdg-mime finds the player as the default for each
+    // type it lists, and not for folders.
+    void xdgMimeFindsThePlayerForItsTypes()
+    {
+        const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+        const QString update = QStandardPaths::findExecutable("update-desktop-database");
+        QVERIFY2(!xdgMime.isEmpty() && !update.isEmpty(), "xdg-utils or desktop-file-utils is missing (scripts/deps.sh)");
+        const QString share = dir_.filePath("xdg/share");
+        QDir().mkpath(share + "/applications");
+        QVERIFY(QFile::copy(prefix_ + "/share/applications/vspl.desktop", share + "/applications/vspl.desktop"));
+        QCOMPARE(QProcess::execute(update, {share + "/applications"}), 0);
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", dir_.filePath("xdg"));
+        env.insert("XDG_DATA_DIRS", share);
+        env.insert("XDG_DATA_HOME", dir_.filePath("xdg/data"));
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("xdg/config"));
+        const auto defaultFor = [&](const QString& type) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(xdgMime, {"query", "default", type});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        for (const char* type : {"audio/mpeg", "audio/mp2", "audio/midi", "audio/x-wav", "video/x-msvideo"})
+            QCOMPARE(defaultFor(type), QString("vspl.desktop"));
+        QCOMPARE(defaultFor("inode/directory"), QString());
+    }
+
     void installedPlayerRunsAndTakesOverASecondStart()
     {
         QProcess first;

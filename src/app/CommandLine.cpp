@@ -1,10 +1,9 @@
 #include "CommandLine.h"
 
+#include "desktop/InstanceHandover.h"
 #include "player/common/vsmCommon.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <cstdio>
 
 #ifndef VSPL_VERSION
@@ -83,16 +82,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     if (given.isEmpty())
         return Error(QStringLiteral("an empty file name"));
 
-    QString path = given;
-    // A URL ("scheme://..."): only a local file's.
-    const qsizetype scheme = given.indexOf(QLatin1String("://"));
-    if (scheme > 0 && !given.left(scheme).contains(QLatin1Char('/'))) {
-        const QUrl url(given);
-        if (!url.isLocalFile())
-            return Error(QStringLiteral("%1: only local files can be opened").arg(given));
-        path = url.toLocalFile();
-    }
-    path = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(path));
+    // Taken as the hand-over takes it: relative to the current folder, a file: URL as its path.
+    const QString path = desktop::PathFromArguments({QStringLiteral("--"), given}, currentFolder);
+    if (path.isEmpty())
+        return Error(QStringLiteral("%1: only local files can be opened").arg(given));
     const QFileInfo info(path);
     if (!info.exists())
         return Error(QStringLiteral("%1: no such file or folder").arg(given));

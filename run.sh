@@ -14,6 +14,10 @@ if [ "${1:-}" = "--deb" ]; then
   (cd build && cpack -G DEB >/dev/null)
   deb=$(ls -t build/vspl_*.deb | head -n1)
   echo "$deb"
+  # Debian's own checker, when it is there: no error and no warning is the standard kept.
+  if command -v lintian >/dev/null; then
+    lintian "$deb" 2>/dev/null || true
+  fi
   echo "Install with: sudo apt install ./$deb"
   exit 0
 fi

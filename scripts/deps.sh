@@ -19,6 +19,8 @@ VSPL_PACKAGES=(
   openbox pulseaudio pulseaudio-utils xdotool wmctrl
   # a Wayland desktop for the tests: Weston with Xwayland, and Qt's Wayland platform
   weston xwayland qt6-wayland
+  # the desktop's own clients and validators, used by the tests
+  playerctl desktop-file-utils xdg-utils appstream lintian man-db
   # the Debian package (run.sh --deb)
   dpkg-dev
 )

@@ -1,5 +1,6 @@
 // Vesprine MediaPlayer: one instance, the fonts of the skin, then the main window; on the
 // desktop it also opens a file or folder it is given and answers the media controls.
+#include "CommandLine.h"
 #include "Signals.h"
 #include "StartupWarmup.h"
 #include "desktop/InstanceHandover.h"
@@ -14,6 +15,14 @@
 
 int main(int argc, char** argv)
 {
+    // --help, --version and mistakes answer on the terminal: no window, no instance check.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const vspl::CommandLine commandLine = vspl::ParseCommandLine(arguments, QDir::currentPath());
+    if (const int status = vspl::ReportCommandLine(commandLine); status >= 0)
+        return status;
+
     vspl::shell::PreferX11Platform();
     QApplication app(argc, argv);
     vspl::shell::ForgetPlatformChoice();
@@ -22,16 +31,14 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("vspl"));
 
     // A file or folder to open, from a file manager or the command line.
-    const QString path = vspl::desktop::PathFromArguments(QApplication::arguments().mid(1),
-                                                          QDir::currentPath());
+    const QString path = commandLine.path;
 
     // A second start ends at once: nothing shown, nothing saved. It hands the path it was given
-    // to the running player, which opens it.
+    // to the running player, which opens it (a bare start: which comes to the front).
     vspl::shell::SingleInstance instance(QStringLiteral("vspl"));
     const QString socket = vspl::desktop::HandoverSocketPath(instance.lockPath());
     if (!instance.acquire()) {
-        if (!path.isEmpty())
-            vspl::desktop::HandOver(socket, path);
+        vspl::desktop::HandOver(socket, path);
         return 0;
     }
     // The substitutions are in place before the font database is filled beside the window.
@@ -51,12 +58,12 @@ int main(int argc, char** argv)
     warmup.finish();
     window.show();
     window.activateWindow();
+    // The desktop's media controls, with the saved volume set before anything plays; without a
+    // session bus there are none and nothing else changes.
+    vspl::desktop::MprisService mpris(window);
     if (!path.isEmpty())
         vspl::desktop::OpenFromDesktop(window, path);
-    handover.setHandler([&window](const QString& p) { vspl::desktop::OpenFromDesktop(window, p); });
-
-    // The desktop's media controls; without a session bus there are none and nothing changes.
-    vspl::desktop::MprisService mpris(window);
+    handover.setHandler([&window](const QString& p) { vspl::desktop::ReceiveFromSecondStart(window, p); });
     mpris.registerOn(QDBusConnection::sessionBus());
 
     const int result = QApplication::exec();

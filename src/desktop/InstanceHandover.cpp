@@ -106,7 +106,7 @@ QString PathFromArguments(const QStringList& arguments, const QString& currentFo
 bool HandOver(const QString& socketPath, const QString& path, int waitMs)
 {
     QByteArray line = QFile::encodeName(path);
-    if (line.isEmpty() || line.contains('\n') || line.size() >= HandoverServer::kMaxLine)
+    if (line.contains('\n') || line.size() >= HandoverServer::kMaxLine)
         return false;
     line += '\n';
     sockaddr_un address;
@@ -268,7 +268,7 @@ void HandoverServer::setHandler(std::function<void(const QString&)> handler)
 {
     handler_ = std::move(handler);
     deliverTimer_->stop();
-    if (handler_ && !pending_.isEmpty())
+    if (handler_ && pending_)
         deliver();
 }
 
@@ -320,18 +320,25 @@ void HandoverServer::sweep()
 
 void HandoverServer::onLine(const QByteArray& line)
 {
-    // Only an absolute path is taken; what it names is checked by the one who opens it.
-    const QString path = QFile::decodeName(line);
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || line.contains('\0'))
-        return;
-    pending_ = QDir::cleanPath(path);
+    // An empty line is a bare start: the player is only to come to the front. Only an absolute
+    // path is taken otherwise; what it names is checked by the one who opens it.
+    QString path;
+    if (!line.isEmpty()) {
+        path = QFile::decodeName(line);
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || line.contains('\0'))
+            return;
+        path = QDir::cleanPath(path);
+    } else if (pending_) {
+        return; // a path that waits brings the window to the front as well
+    }
+    pending_ = path;
     if (handler_ && !delivering_ && !deliverTimer_->isActive())
         deliverTimer_->start();
 }
 
 void HandoverServer::deliver()
 {
-    if (!handler_ || pending_.isEmpty())
+    if (!handler_ || !pending_)
         return;
     if (delivering_) {
         // The handler runs an event loop of its own: the path waits until it has returned.
@@ -339,10 +346,10 @@ void HandoverServer::deliver()
     }
     delivering_ = true;
     const std::function<void(const QString&)> handler = handler_;
-    handler(std::exchange(pending_, QString()));
+    handler(*std::exchange(pending_, std::nullopt));
     delivering_ = false;
     // Paths that came while it ran: the last one, after the settling interval.
-    if (handler_ && !pending_.isEmpty())
+    if (handler_ && pending_)
         deliverTimer_->start();
 }
 

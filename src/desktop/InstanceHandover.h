@@ -1,12 +1,13 @@
 // The hand-over between a second start and the running player: the running one listens on a
-// local socket next to its instance lock; a second start given a file or folder connects, sends
-// the absolute path as one line and ends.
+// local socket next to its instance lock; a second start connects, sends the absolute path of the
+// file or folder it was given as one line (an empty line when it was given none) and ends.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -23,7 +24,7 @@ QString HandoverSocketPath(const QString& lockPath);
 // `currentFolder`; "--" ends the options; a file: URL gives its local path. Empty when none.
 QString PathFromArguments(const QStringList& arguments, const QString& currentFolder);
 
-// The second start's side: sends `path` to the instance listening on `socketPath`. Waits up to
+// The second start's side: sends `path` (empty: none) to the instance listening on `socketPath`. Waits up to
 // `waitMs` for a player that holds the lock but is not yet listening. False when no one took it.
 bool HandOver(const QString& socketPath, const QString& path, int waitMs = 2000);
 
@@ -49,7 +50,7 @@ public:
     // there is a crashed player's and is replaced. Only this user may connect.
     bool listen(const QString& socketPath);
     // Paths that arrive before a handler is set are kept (the last one wins) and handed to it
-    // when it is set.
+    // when it is set. An empty path is a bare start's.
     void setHandler(std::function<void(const QString&)> handler);
     // Connections open now.
     int connectionCount() const { return static_cast<int>(connections_.size()); }
@@ -70,7 +71,7 @@ private:
     QTimer* deliverTimer_ = nullptr;
     bool delivering_ = false;
     std::function<void(const QString&)> handler_;
-    QString pending_;
+    std::optional<QString> pending_;
 };
 
 } // namespace vspl::desktop

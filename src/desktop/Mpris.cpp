@@ -4,12 +4,17 @@
 #include "player/ProgramState.h"
 #include "player/common/LabelButton.h"
 #include "player/frmMain.h"
+#include "TagExtras.h"
+#include "vspl/audio.h"
+#include "vspl/profile.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUrl>
+#include <cmath>
 #include <cstdlib>
 
 namespace vspl::desktop {
@@ -36,15 +41,25 @@ void OpenFromDesktop(frmMain& window, const QString& path)
     });
 }
 
+void ReceiveFromSecondStart(frmMain& window, const QString& path)
+{
+    if (!path.isEmpty())
+        OpenFromDesktop(window, path);
+    window.DesktopRaise();
+}
+
 QStringList MprisService::SupportedMimeTypes()
 {
-    return {QStringLiteral("audio/mpeg"),      QStringLiteral("audio/x-mpeg"),
-            QStringLiteral("audio/mp3"),       QStringLiteral("audio/x-mp3"),
-            QStringLiteral("audio/x-mp2"),     QStringLiteral("audio/x-mp1"),
-            QStringLiteral("audio/midi"),      QStringLiteral("audio/x-midi"),
-            QStringLiteral("audio/wav"),       QStringLiteral("audio/x-wav"),
-            QStringLiteral("audio/vnd.wave"),  QStringLiteral("video/x-msvideo"),
-            QStringLiteral("video/avi"),       QStringLiteral("inode/directory")};
+    // The shared MIME database's own names of the types the player opens; the desktop entry
+    // lists the same.
+    return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp2"), QStringLiteral("audio/midi"),
+            QStringLiteral("audio/x-wav"), QStringLiteral("video/x-msvideo")};
+}
+
+QString MprisService::ArtCacheFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/vspl");
 }
 
 MprisService::MprisService(frmMain& window, QObject* parent)
@@ -54,10 +69,23 @@ MprisService::MprisService(frmMain& window, QObject* parent)
     new MprisPlayerAdaptor(this);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
+    // The engine settings window reloads the current track: a new load, with a new trackid.
+    connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, [this] { trackPath_.clear(); });
+    char text[32] = {};
+    profile::GetPrivateProfileString(kVolumeSection, kVolumeKey, "100", text, sizeof text,
+                                     window_.paths().settingsFile.toStdString());
+    bool ok = false;
+    const int percent = QString::fromLatin1(text).trimmed().toInt(&ok);
+    savedVolume_ = ok ? std::clamp(percent, 0, 100) / 100.0 : 1.0;
+    audio::SetGain(savedVolume_);
 }
 
 MprisService::~MprisService()
 {
+    const int percent = int(std::lround(volume() * 100));
+    if (percent != int(std::lround(savedVolume_ * 100)))
+        profile::WritePrivateProfileString(kVolumeSection, kVolumeKey, std::to_string(percent),
+                                           window_.paths().settingsFile.toStdString());
     if (registered_) {
         bus_.unregisterObject(QString::fromLatin1(kObjectPath));
         bus_.unregisterService(QString::fromLatin1(kServiceName));
@@ -122,9 +150,18 @@ void MprisService::setLoopStatus(const QString& status)
     announceChanges();
 }
 
+double MprisService::volume() const { return audio::Gain(); }
+
+void MprisService::setVolume(double volume)
+{
+    // Below 0 is silence; the output cannot amplify, so above 1 is 1.
+    audio::SetGain(std::isnan(volume) ? audio::Gain() : std::clamp(volume, 0.0, 1.0));
+    announceChanges();
+}
+
 QDBusObjectPath MprisService::trackId()
 {
-    if (window_.TrackLengthMs() == 0)
+    if (!window_.TrackLoaded())
         return QDBusObjectPath(QString::fromLatin1(kNoTrack));
     const QString path = Program().CurrentPath;
     if (path != trackPath_) {
@@ -145,14 +182,30 @@ QVariantMap MprisService::metadata()
     m.insert(QStringLiteral("mpris:length"), qlonglong(window_.TrackLengthMs() * 1000));
     m.insert(QStringLiteral("xesam:title"), window_.lblTitle->text());
     m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(P.CurrentPath).toString(QUrl::FullyEncoded));
-    if (P.IsMpegAudio) {
-        const QString artist = ReadText(P.TagInfo.artist).trimmed();
-        const QString album = ReadText(P.TagInfo.album).trimmed();
-        if (!artist.isEmpty())
-            m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
-        if (!album.isEmpty())
-            m.insert(QStringLiteral("xesam:album"), album);
+    if (!P.IsMpegAudio)
+        return m;
+    // The engine's tag record (which the tag editor keeps up to date), and what it does not
+    // hold read from the file once per track.
+    const QString artist = ReadText(P.TagInfo.artist).trimmed();
+    const QString album = ReadText(P.TagInfo.album).trimmed();
+    const QString genre = ReadText(P.TagInfo.genreText).trimmed();
+    if (!artist.isEmpty())
+        m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    if (!album.isEmpty())
+        m.insert(QStringLiteral("xesam:album"), album);
+    if (!genre.isEmpty())
+        m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
+    if (extrasSerial_ != trackSerial_) {
+        extrasSerial_ = trackSerial_;
+        const TagExtras extras = ReadTagExtras(P.CurrentPath);
+        trackNumber_ = extras.trackNumber;
+        const QString art = CachePicture(extras, ArtCacheFolder());
+        artUrl_ = art.isEmpty() ? QString() : QUrl::fromLocalFile(art).toString(QUrl::FullyEncoded);
     }
+    if (trackNumber_ > 0)
+        m.insert(QStringLiteral("xesam:trackNumber"), trackNumber_);
+    if (!artUrl_.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), artUrl_);
     return m;
 }
 
@@ -165,7 +218,8 @@ QVariantMap MprisService::snapshot()
             {QStringLiteral("CanGoPrevious"), window_.CanGoPrevious()},
             {QStringLiteral("CanPlay"), window_.CanPlay()},
             {QStringLiteral("CanPause"), window_.CanPause()},
-            {QStringLiteral("CanSeek"), window_.CanSeek()}};
+            {QStringLiteral("CanSeek"), window_.CanSeek()},
+            {QStringLiteral("Volume"), volume()}};
 }
 
 void MprisService::announceChanges()
@@ -173,8 +227,8 @@ void MprisService::announceChanges()
     if (!registered_)
         return;
     const QVariantMap now = snapshot();
-    // While one track plays on, the position moves with the clock; a jump of more than two
-    // seconds (the MP3 engine counts whole seconds) is a seek.
+    // While one track plays on, the position moves with the clock; a jump of more than a second
+    // (four polls' worth of timer slack) is a seek.
     const bool playingOn = now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
                            announced_.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
                            now.value(QStringLiteral("Metadata")) == announced_.value(QStringLiteral("Metadata"));
@@ -182,7 +236,7 @@ void MprisService::announceChanges()
         const qint64 position = window_.TrackPositionMs();
         if (playingOn && lastPositionMs_ >= 0) {
             const qint64 expected = lastPositionMs_ + lastPositionAt_.elapsed();
-            if (std::abs(position - expected) > 2000)
+            if (std::abs(position - expected) > 1000)
                 emit positionJumped(position * 1000);
         }
         lastPositionMs_ = position;
@@ -266,11 +320,7 @@ void MprisPlayerAdaptor::Play()
 
 void MprisPlayerAdaptor::PlayPause()
 {
-    frmMain& w = service_->window();
-    if (w.CurrentStatus() == frmMain::PlayStatus::Playing)
-        w.DesktopPause();
-    else
-        w.DesktopPlay();
+    service_->window().DesktopPlayPause();
     service_->announceChanges();
 }
 

@@ -1,6 +1,9 @@
 // The player on the session bus as an MPRIS media player (org.mpris.MediaPlayer2.vspl), so the
 // desktop's media keys and media widgets drive it. Every command presses the label that does it
-// (PLAY, PAUSE, STOP, NEXT, BACK, the seek bar), under the same conditions as a user would.
+// (PLAY, PAUSE, STOP, NEXT, BACK, the seek bar), and nothing while a modal window is up. Play,
+// pause and seeking are offered whenever a track is loaded; Play while playing and Pause while
+// paused change nothing. Volume is the gain of the player's audio output, kept in the settings
+// file as [Desktop] Volume (a percentage).
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -20,6 +23,9 @@ namespace vspl::desktop {
 
 // Opens a file or folder in the player now, or as soon as no modal window blocks it.
 void OpenFromDesktop(frmMain& window, const QString& path);
+// What a second start hands over: a file or folder is opened, and the window comes to the front
+// (from the tray as well); an empty path (a bare start) only brings it to the front.
+void ReceiveFromSecondStart(frmMain& window, const QString& path);
 
 class MprisService : public QObject {
     Q_OBJECT
@@ -29,7 +35,12 @@ public:
     // The media types the player opens (the desktop entry lists the same).
     static QStringList SupportedMimeTypes();
 
+    static constexpr const char* kVolumeSection = "Desktop";
+    static constexpr const char* kVolumeKey = "Volume";
+
+    // Reads the saved volume and sets the output's gain to it.
     explicit MprisService(frmMain& window, QObject* parent = nullptr);
+    // Saves the volume when it was changed.
     ~MprisService() override;
     // Puts the player on `bus`. False (and nothing else happens) when the bus is not connected
     // or the name is taken.
@@ -42,6 +53,10 @@ public:
     void setLoopStatus(const QString& status);
     QVariantMap metadata();
     QDBusObjectPath trackId();
+    double volume() const;
+    void setVolume(double volume);
+    // The folder cover pictures are written to ($XDG_CACHE_HOME/vspl).
+    static QString ArtCacheFolder();
     // Compares what clients see with the last announced state and announces the changes; a
     // position that jumped while playing (the seek bar, STEP, PREV, BACK) is announced as Seeked.
     void announceChanges();
@@ -63,6 +78,11 @@ private:
     QVariantMap announced_;
     QString trackPath_;
     quint64 trackSerial_ = 0;
+    // Read once per track: the tag's track number and the cover picture's cached file.
+    quint64 extrasSerial_ = 0;
+    int trackNumber_ = 0;
+    QString artUrl_;
+    double savedVolume_ = 1.0;
     // The position last seen while playing, and when.
     qint64 lastPositionMs_ = -1;
     QElapsedTimer lastPositionAt_;
@@ -118,12 +138,11 @@ public:
     QString playbackStatus() const { return service_->playbackStatus(); }
     QString loopStatus() const { return service_->loopStatus(); }
     void setLoopStatus(const QString& status);
-    // The player plays at one speed and has no volume of its own (VOLUME opens the desktop's
-    // mixer): both read as 1 and ignore writes.
+    // The player plays at one speed: the rate reads as 1 and ignores writes.
     double rate() const { return 1.0; }
     void setRate(double) {}
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return service_->volume(); }
+    void setVolume(double volume) { service_->setVolume(volume); }
     QVariantMap metadata() const { return service_->metadata(); }
     qlonglong position() const;
     bool canGoNext() const;

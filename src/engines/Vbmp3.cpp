@@ -104,4 +104,10 @@ int Vbmp3::getState(std::int32_t& seconds)
     return f ? f(&seconds) : 0;
 }
 
+int Vbmp3::getPositionMs(std::int32_t& positionMs, std::int32_t& lengthMs)
+{
+    auto f = fn<vbmp3_getPositionMs_fn>("vbmp3_getPositionMs");
+    return f ? f(&positionMs, &lengthMs) : 0;
+}
+
 } // namespace vspl

@@ -47,6 +47,9 @@ public:
     // The state (0 stopped, 1 playing, 2 paused) and the position in whole seconds; a missing
     // routine reports 0 and leaves `seconds` alone.
     int getState(std::int32_t& seconds);
+    // The same, with the position heard and the stream's length in milliseconds; a missing
+    // routine reports 0 and leaves both alone.
+    int getPositionMs(std::int32_t& positionMs, std::int32_t& lengthMs);
 
 private:
     Vbmp3() = default;

@@ -169,9 +169,13 @@ public:
     // Each presses the label that does it, when that label is enabled; false when none could.
     bool DesktopPlay();
     bool DesktopPause();
+    // Pauses while playing, plays (or resumes) otherwise.
+    bool DesktopPlayPause();
     bool DesktopStop();
     bool DesktopNext();
     bool DesktopPrevious();
+    // A track is loaded (the title shows a file): play, pause and seeking make sense.
+    bool TrackLoaded() const;
     bool CanPlay() const;
     bool CanPause() const;
     bool CanGoNext() const;

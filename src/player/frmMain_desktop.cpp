@@ -81,33 +81,54 @@ frmMain::PlayStatus frmMain::CurrentStatus() const
     return PlayStatus::Stopped;
 }
 
-bool frmMain::CanPlay() const
+bool frmMain::TrackLoaded() const
 {
-    if (CurrentStatus() == PlayStatus::Paused)
-        return CmdBtn[2]->isEnabled();
-    return CmdBtn[0]->isEnabled();
+    return !state.CurrentExt.isEmpty() && !state.CurrentFile.isEmpty() && lblTitle->isEnabled();
 }
 
-bool frmMain::CanPause() const { return CurrentStatus() == PlayStatus::Playing && CmdBtn[2]->isEnabled(); }
+// Play and pause make sense whenever a track is loaded, whatever it is doing now: the desktop's
+// play-pause key and a status bar ask this, not whether the label would change anything.
+bool frmMain::CanPlay() const { return TrackLoaded(); }
+bool frmMain::CanPause() const { return TrackLoaded(); }
 bool frmMain::CanGoNext() const { return CmdBtn[4]->isEnabled(); }
 bool frmMain::CanGoPrevious() const { return CmdBtn[3]->isEnabled(); }
-bool frmMain::CanSeek() const { return picSeekBar->isEnabled() && TrackLengthMs() > 0; }
+bool frmMain::CanSeek() const { return TrackLoaded() && TrackLengthMs() > 0; }
 
 bool frmMain::DesktopPlay()
 {
-    if (Blocked() || !CanPlay())
+    if (Blocked() || !TrackLoaded())
         return false;
-    // A paused track goes on where it was: PAUSE resumes it.
-    CmdBtn_Click(CurrentStatus() == PlayStatus::Paused ? 2 : 0);
+    switch (CurrentStatus()) {
+    case PlayStatus::Playing:
+        return true; // already playing: nothing to do
+    case PlayStatus::Paused:
+        // A paused track goes on where it was: PAUSE resumes it.
+        if (!CmdBtn[2]->isEnabled())
+            return false;
+        CmdBtn_Click(2);
+        return true;
+    case PlayStatus::Stopped:
+        break;
+    }
+    if (!CmdBtn[0]->isEnabled())
+        return false;
+    CmdBtn_Click(0);
     return true;
 }
 
 bool frmMain::DesktopPause()
 {
-    if (Blocked() || !CanPause())
+    if (Blocked() || CurrentStatus() != PlayStatus::Playing)
+        return false; // paused already, or nothing playing: nothing to do
+    if (!CmdBtn[2]->isEnabled())
         return false;
     CmdBtn_Click(2);
     return true;
+}
+
+bool frmMain::DesktopPlayPause()
+{
+    return CurrentStatus() == PlayStatus::Playing ? DesktopPause() : DesktopPlay();
 }
 
 bool frmMain::DesktopStop()
@@ -141,22 +162,32 @@ bool frmMain::DesktopPrevious()
 
 std::int64_t frmMain::TrackLengthMs() const
 {
-    if (state.CurrentExt.isEmpty() || state.CurrentFile.isEmpty() || !lblTitle->isEnabled())
+    if (!TrackLoaded())
         return 0;
-    const std::int64_t seconds = Program().IsMpegAudio ? Program().InputInfo.totalSec : state.TotalSeconds;
-    return std::max<std::int64_t>(seconds, 0) * 1000;
+    const auto& P = Program();
+    if (P.IsMpegAudio) {
+        // The engine's own count of the stream, to the millisecond.
+        std::int32_t position = 0, length = 0;
+        Vbmp3::instance().getPositionMs(position, length);
+        return length > 0 ? length : std::int64_t{std::max(P.InputInfo.totalSec, 0)} * 1000;
+    }
+    // A buffer of its own, so the answers the player keeps are not touched. The device counts
+    // in milliseconds since the track was loaded.
+    MciBuffer answer;
+    MciCommand(QStringLiteral("status MediaFile length"), answer);
+    const std::int64_t length = MciNumber(answer);
+    return length > 0 ? length : std::int64_t{std::max(state.TotalSeconds, 0)} * 1000;
 }
 
 std::int64_t frmMain::TrackPositionMs()
 {
-    if (TrackLengthMs() == 0)
+    if (!TrackLoaded())
         return 0;
     if (Program().IsMpegAudio) {
-        std::int32_t seconds = 0;
-        Vbmp3::instance().getState(seconds);
-        return std::int64_t{std::max(seconds, 0)} * 1000;
+        std::int32_t position = 0, length = 0;
+        Vbmp3::instance().getPositionMs(position, length);
+        return std::max(position, 0);
     }
-    // A buffer of its own, so the answers the player keeps are not touched.
     MciBuffer answer;
     MciCommand(QStringLiteral("status MediaFile Position"), answer);
     return MciNumber(answer);
@@ -166,8 +197,19 @@ bool frmMain::DesktopSeek(std::int64_t ms)
 {
     if (Blocked() || !CanSeek())
         return false;
-    const double fraction = std::clamp(double(ms) / double(TrackLengthMs()), 0.0, 1.0);
+    const std::int64_t length = TrackLengthMs();
+    const double fraction = std::clamp(double(ms) / double(length), 0.0, 1.0);
+    // The seek bar is pressed while the track plays or stands; a paused track is resumed by
+    // PAUSE for the press and paused again after it, as a user would have to.
+    const bool paused = CurrentStatus() == PlayStatus::Paused;
+    if (paused) {
+        if (!CmdBtn[2]->isEnabled())
+            return false;
+        CmdBtn_Click(2);
+    }
     picSeekBar_MouseDown(fraction * PxToTwipsX(picSeekBar->width()));
+    if (paused && CurrentStatus() == PlayStatus::Playing && CmdBtn[2]->isEnabled())
+        CmdBtn_Click(2);
     return true;
 }
 

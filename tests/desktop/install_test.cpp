@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -79,7 +80,9 @@ private slots:
     {
         for (const char* file : {"bin/vspl", "lib/vspl/libvbmp3.so", "lib/vspl/libvsplmci.so",
                                  "lib/vspl/libvspl_audio.so", "share/vspl/help.txt",
-                                 "share/applications/vspl.desktop"})
+                                 "share/applications/vspl.desktop", "share/man/man1/vspl.1.gz",
+                                 "share/metainfo/org.example.vspl.metainfo.xml",
+                                 "share/doc/vspl/copyright", "share/doc/vspl/changelog.gz"})
             QVERIFY2(QFileInfo(prefix_ + "/" + file).isFile(), file);
         for (int size : {16, 32, 48, 256}) {
             const QImage icon(QStringLiteral("%1/share/icons/hicolor/%2x%2/apps/vspl.png").arg(prefix_).arg(size));
@@ -96,9 +99,75 @@ private slots:
         }
         QCOMPARE(entry.value("Exec"), QString("vspl %f"));
         QCOMPARE(entry.value("Icon"), QString("vspl"));
-        const QStringList types = entry.value("MimeType").split(';', Qt::SkipEmptyParts);
-        for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "video/x-msvideo", "inode/directory"})
-            QVERIFY2(types.contains(type), type);
+        // The shared MIME database's canonical names (aliases such as audio/x-mp2 are not
+        // looked up by xdg-mime), and no folders: a file manager opens those.
+        QCOMPARE(entry.value("MimeType").split(';', Qt::SkipEmptyParts),
+                 (QStringList{"audio/mpeg", "audio/mp2", "audio/midi", "audio/x-wav", "video/x-msvideo"}));
+    }
+
+    // The desktop's own validators judge the desktop entry and the AppStream metadata; the
+    // manual page formats without a warning.
+    void validatorsAcceptTheDesktopFiles_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("desktop-file-validate")
+            << "desktop-file-validate" << QStringList{prefix_ + "/share/applications/vspl.desktop"};
+        QTest::newRow("appstreamcli validate")
+            << "appstreamcli"
+            << QStringList{"validate", "--no-net", "--pedantic", prefix_ + "/share/metainfo/org.example.vspl.metainfo.xml"};
+        QTest::newRow("man") << "man" << QStringList{"--warnings", "-l", "-Tascii", prefix_ + "/share/man/man1/vspl.1.gz"};
+    }
+    void validatorsAcceptTheDesktopFiles()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, args);
+        const QString exe = QStandardPaths::findExecutable(program);
+        QVERIFY2(!exe.isEmpty(), qPrintable(program + " is not installed (scripts/deps.sh)"));
+        QProcess p;
+        p.start(exe, args);
+        QVERIFY(p.waitForFinished(30000));
+        QByteArray out = p.readAllStandardOutput();
+        const QByteArray err = p.readAllStandardError();
+        // Bold and underlined text comes as overstrikes ("x\bx"): the plain text without them.
+        for (qsizetype i = out.indexOf('\b'); i > 0; i = out.indexOf('\b', i - 1))
+            out.remove(i - 1, 2);
+        QVERIFY2(p.exitCode() == 0, (out + err).constData());
+        if (program == "man")
+            QVERIFY2(err.isEmpty() && out.contains("org.mpris.MediaPlayer2.vspl"), err.constData());
+        else if (program == "appstreamcli")
+            QVERIFY2(!out.contains("W:") && !out.contains("E:") && !out.contains("I:"), out.constData());
+        else
+            QVERIFY2(out.isEmpty() && err.isEmpty(), (out + err).constData());
+    }
+
+    // What the desktop makes of the entry: xdg-mime finds the player as the default for each
+    // type it lists, and not for folders.
+    void xdgMimeFindsThePlayerForItsTypes()
+    {
+        const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+        const QString update = QStandardPaths::findExecutable("update-desktop-database");
+        QVERIFY2(!xdgMime.isEmpty() && !update.isEmpty(), "xdg-utils or desktop-file-utils is missing (scripts/deps.sh)");
+        const QString share = dir_.filePath("xdg/share");
+        QDir().mkpath(share + "/applications");
+        QVERIFY(QFile::copy(prefix_ + "/share/applications/vspl.desktop", share + "/applications/vspl.desktop"));
+        QCOMPARE(QProcess::execute(update, {share + "/applications"}), 0);
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", dir_.filePath("xdg"));
+        env.insert("XDG_DATA_DIRS", share);
+        env.insert("XDG_DATA_HOME", dir_.filePath("xdg/data"));
+        env.insert("XDG_CONFIG_HOME", dir_.filePath("xdg/config"));
+        const auto defaultFor = [&](const QString& type) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(xdgMime, {"query", "default", type});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        for (const char* type : {"audio/mpeg", "audio/mp2", "audio/midi", "audio/x-wav", "video/x-msvideo"})
+            QCOMPARE(defaultFor(type), QString("vspl.desktop"));
+        QCOMPARE(defaultFor("inode/directory"), QString());
     }
 
     void installedPlayerRunsAndTakesOverASecondStart()

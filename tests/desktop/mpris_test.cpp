@@ -2,7 +2,10 @@
 // MPRIS by a connection of its own as the desktop's media keys and widgets drive it: the state,
 // captions and labels must be those the transport labels give.
 #include "common.h"
+#include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
+#include "vspl/audio.h"
+#include "vspl/profile.h"
 #include "player/common/LabelButton.h"
 #include "player/common/vsmCommon.h"
 #include "vspl/FileListBox.h"
@@ -13,6 +16,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QListWidget>
+#include <QElapsedTimer>
 #include <QUrl>
 
 using namespace vspl;
@@ -117,8 +121,8 @@ private slots:
         QCOMPARE(property(kRoot, "DesktopEntry").toString(), QString("vspl"));
         QCOMPARE(property(kRoot, "CanQuit").toBool(), true);
         const QStringList types = property(kRoot, "SupportedMimeTypes").toStringList();
-        for (const char* type : {"audio/mpeg", "audio/midi", "audio/x-wav", "video/x-msvideo", "inode/directory"})
-            QVERIFY2(types.contains(type), type);
+        // The shared MIME database's canonical names, not its aliases.
+        QCOMPARE(types, (QStringList{"audio/mpeg", "audio/mp2", "audio/midi", "audio/x-wav", "video/x-msvideo"}));
         // A folder with nothing to play: no track, nothing can start.
         const QString empty = dir_.filePath("empty");
         QDir().mkpath(empty);
@@ -155,9 +159,15 @@ private slots:
     }
 
     // PAUSE, PLAY and the toggle act as the labels: paused, BACK and NEXT are off, and so are
-    // Next and Previous.
+    // Next and Previous. Play and pause are offered in every state while a track is loaded;
+    // Play while playing changes nothing.
     void pauseAndPlayAsTheLabels()
     {
+        QCOMPARE(property(kPlayer, "CanPlay").toBool(), true);
+        QCOMPARE(property(kPlayer, "CanPause").toBool(), true);
+        player("Play");
+        QCOMPARE(status(), QString("Playing"));
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
         player("Pause");
         QCOMPARE(w_->windowTitle(), QString("Vspl - PAUSE"));
         QCOMPARE(status(), QString("Paused"));
@@ -167,6 +177,8 @@ private slots:
         QCOMPARE(w_->state.CurrentFile, paused);
         player("Pause"); // already paused: the label would resume, the desktop's Pause does not
         QCOMPARE(status(), QString("Paused"));
+        for (const char* can : {"CanPlay", "CanPause", "CanSeek"})
+            QVERIFY2(property(kPlayer, can).toBool(), can);
         player("Play");
         QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
         QCOMPARE(property(kPlayer, "CanGoNext").toBool(), true);
@@ -203,6 +215,57 @@ private slots:
         QCOMPARE(seeks_.size(), 3);
     }
 
+    // The position is the engine's own, to the millisecond: it moves with the clock between
+    // whole seconds.
+    void positionFollowsTheEngine()
+    {
+        QCOMPARE(status(), QString("Playing"));
+        const QDBusObjectPath track = metadata().value("mpris:trackid").value<QDBusObjectPath>();
+        player("SetPosition", {QVariant::fromValue(track), 1 * kSecond});
+        const qlonglong first = position();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(first >= kSecond - 100000 && first < kSecond + 300000, qPrintable(QString::number(first)));
+        // Wait until the position sits between two whole seconds.
+        qlonglong now = first;
+        QTRY_VERIFY((now = position()) % kSecond > 200000 && now % kSecond < 800000 && now > first);
+        const qlonglong elapsedUs = clock.elapsed() * 1000;
+        QVERIFY2(qAbs((now - first) - elapsedUs) < 250000,
+                 qPrintable(QStringLiteral("moved %1 us in %2 us").arg(now - first).arg(elapsedUs)));
+        // Paused, a seek still lands, and the track stays paused.
+        player("Pause");
+        player("SetPosition", {QVariant::fromValue(track), 4 * kSecond});
+        QCOMPARE(status(), QString("Paused"));
+        QVERIFY(qAbs(position() - 4 * kSecond) < 300000);
+        QVERIFY(!w_->CmdBtn[3]->isEnabled()); // BACK stays off while paused
+        player("PlayPause");
+        QCOMPARE(status(), QString("Playing"));
+        QVERIFY(position() >= 4 * kSecond - 100000);
+    }
+
+    // Volume is the output's gain, announced when it changes and clamped to what it can do.
+    void volumeIsTheOutputGain()
+    {
+        QCOMPARE(property(kPlayer, "Volume").toDouble(), 1.0);
+        changes_.clear();
+        const auto setVolume = [this](double v) {
+            const QDBusMessage reply = call("org.freedesktop.DBus.Properties", "Set",
+                                            {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(v))});
+            QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        };
+        setVolume(0.25);
+        QCOMPARE(audio::Gain(), 0.25);
+        QCOMPARE(property(kPlayer, "Volume").toDouble(), 0.25);
+        QTRY_VERIFY(!changes_.isEmpty() && changes_.last().contains("Volume"));
+        QCOMPARE(changes_.last().value("Volume").toDouble(), 0.25);
+        setVolume(3.0);
+        QCOMPARE(property(kPlayer, "Volume").toDouble(), 1.0);
+        setVolume(-1.0);
+        QCOMPARE(property(kPlayer, "Volume").toDouble(), 0.0);
+        setVolume(0.5);
+        QCOMPARE(audio::Gain(), 0.5);
+    }
+
     // STOP, also from a pause (PAUSE resumes, then STOP), and NEXT/BACK while stopped.
     void stopNextAndPrevious()
     {
@@ -227,6 +290,11 @@ private slots:
         QCOMPARE(metadata().value("mpris:length").toLongLong(), 2 * kSecond);
         player("Previous");
         QCOMPARE(w_->state.CurrentFile, QString("Vesprine Tone.mp3"));
+        // Each load is a track of its own: the engine settings window's reload as well.
+        const QString before = metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+        emit w_->ReloadCurrentTrackRequested();
+        QCOMPARE(w_->state.CurrentFile, QString("Vesprine Tone.mp3"));
+        QVERIFY(metadata().value("mpris:trackid").value<QDBusObjectPath>().path() != before);
     }
 
     void loopStatusIsTheRepeatLabels()
@@ -246,6 +314,31 @@ private slots:
         QVERIFY(!w_->state.OneRepeat && !w_->state.AllRepeat);
     }
 
+    // A second start: with nothing to open it brings the window out of the tray (hidden) or
+    // from the task bar (minimised); with a file it opens it and comes forward as well.
+    void aSecondStartBringsTheWindowForward()
+    {
+        QTemporaryDir run;
+        const QString socket = run.filePath("vspl.socket");
+        HandoverServer server;
+        QVERIFY(server.listen(socket));
+        server.setHandler([this](const QString& p) { ReceiveFromSecondStart(*w_, p); });
+        w_->hide(); // what minimising to the tray does
+        QVERIFY(HandOver(socket, QString()));
+        QTRY_VERIFY(w_->isVisible());
+        w_->showMinimized();
+        QTRY_VERIFY(w_->isMinimized());
+        QVERIFY(HandOver(socket, QString()));
+        QTRY_VERIFY(!w_->isMinimized());
+        const QString wav = music_ + "/Sweep.wav";
+        w_->hide();
+        QVERIFY(HandOver(socket, wav));
+        QTRY_VERIFY(w_->isVisible());
+        QTRY_COMPARE(w_->state.CurrentFile, QString("Sweep.wav"));
+        QCOMPARE(status(), QString("Playing"));
+        player("Stop");
+    }
+
     void raiseAndQuit()
     {
         w_->showMinimized();
@@ -253,14 +346,24 @@ private slots:
         QCOMPARE(call(kRoot, "Raise").type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY(!w_->isMinimized());
 
-        // Quit closes the window as its close image does: the settings are written.
+        // Quit closes the window as its close image does: the settings are written; the volume
+        // set through the bus goes with them, read back by the next start.
         const QString ini = dir_.filePath("vspl.ini");
         QFile::remove(ini);
         QCOMPARE(call(kRoot, "Quit").type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY(!w_->isVisible());
+        mpris_.reset();
         QFile f(ini);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.readAll().contains("FPath=" + QFile::encodeName(music_) + "/"));
+        const QByteArray saved = f.readAll();
+        QVERIFY(saved.contains("FPath=" + QFile::encodeName(music_) + "/"));
+        QVERIFY2(saved.contains("[Desktop]\nVolume=50"), saved.constData());
+        audio::SetGain(1.0);
+        MprisService next(*w_);
+        QCOMPARE(audio::Gain(), 0.5);
+        QVERIFY(profile::WritePrivateProfileString("Desktop", "Volume", "nonsense", ini.toStdString()));
+        MprisService third(*w_);
+        QCOMPARE(audio::Gain(), 1.0);
     }
 };
 

@@ -34,6 +34,9 @@
 namespace vspl::audio {
 namespace {
 
+// The output's gain (SetGain), read by the mixer at each block.
+std::atomic<float> g_gain{1.0f};
+
 // The SDL functions the output uses, from the library loaded on first use.
 struct SdlApi {
     decltype(&SDL_InitSubSystem) InitSubSystem;
@@ -349,6 +352,10 @@ private:
             s->consumed += static_cast<std::int64_t>(samples / devChannels);
         }
         const std::size_t total = frames * devChannels;
+        if (const float gain = g_gain.load(std::memory_order_relaxed); gain != 1.0f && sources > 0) {
+            for (std::size_t i = 0; i < total; ++i)
+                out[i] *= gain;
+        }
         // A sum of sources can leave [-1, 1]; so can one hot source, which SDL's conversion to
         // the device's format clips by itself. The capture is what the device gets, clipped.
         if (sources > 1 || capturing_) {
@@ -706,6 +713,14 @@ private:
 };
 
 } // namespace
+
+void SetGain(double gain)
+{
+    g_gain.store(static_cast<float>(std::isnan(gain) ? 1.0 : std::clamp(gain, 0.0, 1.0)),
+                 std::memory_order_relaxed);
+}
+
+double Gain() { return g_gain.load(std::memory_order_relaxed); }
 
 Output& Output::instance()
 {

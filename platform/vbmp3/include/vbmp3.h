@@ -111,6 +111,9 @@ VBMP3_EXPORT int32_t vbmp3_restart(void);
 VBMP3_EXPORT int32_t vbmp3_seek(int32_t seconds);
 /* Stores the position in whole seconds; returns 0 stopped (also at the end), 1 playing, 2 paused. */
 VBMP3_EXPORT int32_t vbmp3_getState(int32_t* seconds);
+/* As vbmp3_getState, in milliseconds: the position heard and the length of the open stream
+ * (either pointer may be null; 0 and 0 with no file open). */
+VBMP3_EXPORT int32_t vbmp3_getPositionMs(int32_t* positionMs, int32_t* lengthMs);
 
 /* For tests: with 1, the audio output stops its device and plays only when vbmp3_pump is called,
  * which plays `milliseconds` of output at once, faster than real time. 0 goes back to the device. */
@@ -130,6 +133,7 @@ typedef int32_t (*vbmp3_path_fn)(const char*);
 typedef int32_t (*vbmp3_getLyrics_fn)(LyricsLines*);
 typedef int32_t (*vbmp3_seek_fn)(int32_t);
 typedef int32_t (*vbmp3_getState_fn)(int32_t*);
+typedef int32_t (*vbmp3_getPositionMs_fn)(int32_t*, int32_t*);
 
 #ifdef __cplusplus
 } /* extern "C" */

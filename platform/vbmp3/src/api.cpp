@@ -191,6 +191,11 @@ int32_t vbmp3_getState(int32_t* seconds)
     return Guarded([&] { return E().state(seconds); });
 }
 
+int32_t vbmp3_getPositionMs(int32_t* positionMs, int32_t* lengthMs)
+{
+    return Guarded([&] { return E().positionMs(positionMs, lengthMs); });
+}
+
 int32_t vbmp3_setManualPump(int32_t manual)
 {
     return Guarded([&] {

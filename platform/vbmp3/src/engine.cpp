@@ -443,4 +443,19 @@ int Engine::state(std::int32_t* seconds)
     return state_;
 }
 
+int Engine::positionMs(std::int32_t* position, std::int32_t* length)
+{
+    std::lock_guard lock(api_);
+    updateEnd();
+    const std::int64_t rate = std::max(facts_.outRate, 1);
+    const auto ms = [rate](std::int64_t frames) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(frames * 1000 / rate, 0, INT32_MAX));
+    };
+    if (position)
+        *position = opened_ ? ms(positionFrames()) : 0;
+    if (length)
+        *length = opened_ ? ms(facts_.outFrames) : 0;
+    return state_;
+}
+
 } // namespace vbmp3

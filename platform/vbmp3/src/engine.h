@@ -77,6 +77,8 @@ public:
     void restart();
     void seek(std::int64_t seconds);
     int state(std::int32_t* seconds);
+    // The state, with the position and the length in milliseconds.
+    int positionMs(std::int32_t* position, std::int32_t* length);
 
 private:
     void closeLocked();

@@ -36,6 +36,11 @@ public:
 
 using StreamId = std::uint64_t;
 
+// The gain of the whole output, applied to the mix of every source: 0 silent, 1 as the sources
+// give it. Any thread; takes effect from the next mixed block. Values outside [0, 1] are clamped.
+void SetGain(double gain);
+double Gain();
+
 class Output {
 public:
     // The one output of the process. Opens the device on first use: the default SDL driver,

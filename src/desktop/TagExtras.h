@@ -1,0 +1,29 @@
+// What the media controls show of an MPEG file's tag beyond the engine's record: the track
+// number and the cover picture. Read-only, straight from the file: an ID3v2 tag (2.2, 2.3, 2.4,
+// unsynchronised or not) at its start, and an ID3v1.1 track number at its end.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vspl::desktop {
+
+struct TagExtras {
+    int trackNumber = 0;   // 0: none
+    QByteArray picture;    // the front cover, else the first picture; empty: none
+    QString pictureSuffix; // "jpg", "png", "gif", "webp" or "bmp", from the picture's own bytes
+};
+
+// The largest tag read; a larger one is read for its first part only.
+constexpr qint64 kMaxTagBytes = 32 * 1024 * 1024;
+
+TagExtras ReadTagExtras(const QString& path);
+// The same from a whole file's bytes (for tests and fuzzing).
+TagExtras ParseTagExtras(const QByteArray& head, const QByteArray& tail128);
+
+// Writes `extras.picture` once into `cacheFolder` under a name made of its content and returns
+// its path; an existing file of that name is kept. Empty when there is no picture or it cannot
+// be written.
+QString CachePicture(const TagExtras& extras, const QString& cacheFolder);
+
+} // namespace vspl::desktop

@@ -16,6 +16,8 @@ VSPL_PACKAGES=(
   python3 dbus dbus-daemon clang libclang-rt-14-dev
   # a real desktop session for the tests (tests/support/with-session.sh)
   openbox pulseaudio pulseaudio-utils xdotool
+  # the X server's own pointer state, read through the X11 platform's connection
+  libxcb1-dev
   # the Debian package (run.sh --deb)
   dpkg-dev
 )

@@ -14,7 +14,6 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vspl"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vesprine MediaPlayer"));
     QApplication::setDesktopFileName(QStringLiteral("vspl"));
 
     // A file or folder to open, from a file manager or the command line.

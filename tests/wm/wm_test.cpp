@@ -468,7 +468,8 @@ private slots:
                 names += it.value();
         QVERIFY2(names > 200, qPrintable(QString("%1 pixels in the names' colour").arg(names)));
         QCOMPARE(colours.value(qRgb(255, 255, 255)), 0);
-        Xdotool({"key", "Escape"});
+        // (Escape would close the window too: its key-up is the window's OK.)
+        genre->hidePopup();
         QTRY_VERIFY(!popup->isVisible());
         w->Label1->click();
     }

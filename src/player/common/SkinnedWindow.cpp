@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -142,6 +143,12 @@ private:
     {
         finish();
         if (!window_ || !held)
+            return;
+        // On Wayland a window cannot place itself: the compositor moves it, and only while the
+        // button it saw pressed is still down.
+        QWindow* handle = window_->windowHandle();
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && handle &&
+            handle->startSystemMove())
             return;
         (new DragFollower(window_, press_))->follow(at);
     }

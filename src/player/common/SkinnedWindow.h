@@ -72,8 +72,8 @@ private:
 // A press that may move `window` with the mouse, as if its title bar had been grabbed. Only the
 // left button drags, and only once the pointer has gone kDragStartPixels from the press with the
 // button held: a click, however short, never moves the window. The window then follows the
-// pointer, keeping the point that was pressed under it, until the button is released. `source`
-// is the widget that got the press.
+// pointer, keeping the point that was pressed under it, until the button is released (on
+// Wayland the compositor moves it). `source` is the widget that got the press.
 inline constexpr int kDragStartPixels = 4;
 void BeginWindowDrag(QWidget* window, QWidget* source, Qt::MouseButton button, QPoint globalPos);
 

@@ -169,6 +169,9 @@ void BeginWindowDrag(QWidget* window, QWidget* source, Qt::MouseButton button, Q
     Q_UNUSED(source);
     if (button != Qt::LeftButton || !window)
         return;
+    // A click that the server has already seen released (a tap) is over: nothing to move.
+    if (ServerLeftButton(window) == false)
+        return;
     new DragStarter(window, globalPos);
 }
 

@@ -9,6 +9,8 @@ VSPL_PACKAGES=(
   libmpg123-dev libtag1-dev libfluidsynth-dev libsdl2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev
+  # the X server's own pointer state, read through the X11 platform's connection
+  libxcb1-dev
   # run: a General MIDI SoundFont and the fonts the windows are drawn with
   timgm6mb-soundfont fonts-liberation fonts-ipafont-gothic
   # tests, fixtures, screenshots and benchmarks

@@ -27,7 +27,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vspl::shell::ForgetPlatformChoice();
     QApplication::setApplicationName(QStringLiteral("vspl"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vesprine MediaPlayer"));
     QApplication::setDesktopFileName(QStringLiteral("vspl"));
 
     // A file or folder to open, from a file manager or the command line.

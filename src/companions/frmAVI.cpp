@@ -83,11 +83,20 @@ void VideoPicture::takePosted()
         showFrame(frame);
 }
 
+void VideoPicture::setOwnSize(bool own)
+{
+    if (own == ownSize_)
+        return;
+    ownSize_ = own;
+    update();
+}
+
 QRect VideoPicture::frameRect() const
 {
     if (frame_.isNull())
         return {};
-    const QSize fitted = frame_.size().scaled(size(), Qt::KeepAspectRatio);
+    const bool fits = frame_.width() <= width() && frame_.height() <= height();
+    const QSize fitted = ownSize_ && fits ? frame_.size() : frame_.size().scaled(size(), Qt::KeepAspectRatio);
     return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
@@ -96,8 +105,13 @@ void VideoPicture::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Colour(kBackColour));
     if (!frame_.isNull()) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(frameRect(), frame_);
+        const QRect r = frameRect();
+        if (r.size() == frame_.size()) {
+            p.drawImage(r.topLeft(), frame_);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(r, frame_);
+        }
     }
 }
 
@@ -123,8 +137,9 @@ frmAVI::frmAVI(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window), main_(mai
     Current() = this;
 
     const auto& sinks = FrameSinks();
+    const QSize target = sinkTarget();
     if (sinks.registerSink)
-        registered_ = sinks.registerSink(handle_, &OnFrame, picAVI, picAVI->width(), picAVI->height()) == 0;
+        registered_ = sinks.registerSink(handle_, &OnFrame, picAVI, target.width(), target.height()) == 0;
 }
 
 frmAVI::~frmAVI()
@@ -158,8 +173,9 @@ void frmAVI::place()
     const QRect screen = ScreenRect(main_ ? main_.data() : this);
     const QSize extra = frameGeometry().size() - geometry().size();
     usedFrame_ = extra;
-    resize(ClientSize(Program().AviInfo, screen.size(), extra));
-    picAVI->setGeometry(rect());
+    openingSize_ = ClientSize(Program().AviInfo, screen.size(), extra);
+    resize(openingSize_);
+    fitPicture();
     const int outerWidth = width() + extra.width();
     const int mainLeft = main_ ? main_->x() - screen.x() : 0;
     move(screen.x() + LeftFor(mainLeft, screen.width(), outerWidth), screen.y());
@@ -191,10 +207,22 @@ void frmAVI::showEvent(QShowEvent* e)
 void frmAVI::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
+    fitPicture();
+}
+
+QSize frmAVI::sinkTarget() const
+{
+    return picAVI->ownSize() ? QSize(0, 0) : picAVI->size();
+}
+
+void frmAVI::fitPicture()
+{
     picAVI->setGeometry(rect());
+    picAVI->setOwnSize(picAVI->size() == openingSize_);
     const auto& sinks = FrameSinks();
+    const QSize target = sinkTarget();
     if (registered_ && sinks.setSize)
-        sinks.setSize(handle_, picAVI->width(), picAVI->height());
+        sinks.setSize(handle_, target.width(), target.height());
 }
 
 void frmAVI::closeEvent(QCloseEvent* e)

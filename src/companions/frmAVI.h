@@ -19,8 +19,9 @@
 
 namespace vspl {
 
-// picAVI: paints the latest frame scaled to fit, keeping its aspect ratio, centred on the
-// window's colour.
+// picAVI: paints the latest frame centred on the window's colour: at its own size while the box
+// has the size the window opened with, scaled to fit (keeping its aspect ratio) once the user
+// has resized the window, or when the frame is larger than the box.
 class VideoPicture : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
     const QImage& frame() const { return frame_; }
     // Where the frame is drawn inside the box.
     QRect frameRect() const;
+    // Whether the frame is drawn at its own size (the box has its opening size).
+    void setOwnSize(bool own);
+    bool ownSize() const { return ownSize_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -45,6 +49,7 @@ private:
     std::mutex postedLock_;
     QImage posted_;
     bool callPending_ = false;
+    bool ownSize_ = true;
 };
 
 class frmAVI : public QWidget {
@@ -85,6 +90,10 @@ protected:
 
 private:
     void place();
+    // Tells the service the size to hand frames at: the video's own while picAVI has the size
+    // the window opened with, else picAVI's.
+    void fitPicture();
+    QSize sinkTarget() const;
 
     QPointer<QWidget> main_;
     std::intptr_t handle_;
@@ -92,6 +101,7 @@ private:
     bool shown_ = false;
     bool exiting_ = false;
     QSize usedFrame_; // the frame's extra size the window was last fitted to
+    QSize openingSize_; // picAVI's size as the window placed itself
 };
 
 } // namespace vspl

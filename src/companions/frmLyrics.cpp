@@ -27,7 +27,6 @@ frmLyrics::frmLyrics(QWidget* mainWindow) : SkinnedWindow(Kind::Tool, kWidth, kH
     for (int i = 0; i < 5; ++i)
         lblLyrics[i] = makeLabel({}, 120, 1200 + 300 * i, 4995, 195,
                                  i == 2 ? kCurrentLineColour : kLineColour, font());
-
 }
 
 QLabel* frmLyrics::makeLabel(const QString& caption, int left, int top, int width, int height,
@@ -35,7 +34,8 @@ QLabel* frmLyrics::makeLabel(const QString& caption, int left, int top, int widt
 {
     auto* l = new QLabel(caption, this);
     l->setGeometry(TwipsRect(left, top, width, height));
-    l->setAlignment(Qt::AlignCenter);
+    // Centred across, drawn from the top as a classic label draws its text.
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     QPalette p = l->palette();

@@ -43,6 +43,7 @@ frmHelp::frmHelp(QWidget* parent) : DialogWindow(kHelpWidth, kHelpHeight, parent
         p.setColor(group, QPalette::Text, Colour(kTextColour));
     }
     txtHelp->setPalette(p);
+    EdgeTextBox(txtHelp, kTextColour);
 
     Label3 = MakeButton(this, QStringLiteral("O  K"), 2580, 8280, 1275, 255, kCaptionColour, kColourAndMove);
     connect(Label3, &LabelButton::clicked, this, &DialogWindow::Unload);

@@ -129,6 +129,7 @@ QLineEdit* frmSetting::makeBox(QWidget* frame, int left, int top, std::int32_t(:
     box->setGeometry(TwipsRect(left, top, 915, 315));
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StyleBox(box);
+    EdgeTextBox(box, 0x0080FFFF);
     // Text reaching the box by other routes than typing (the context menu's paste, a drop) is
     // refused unless it is digits; the box keeps its number.
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
@@ -161,6 +162,8 @@ void frmSetting::Load()
     List1->clear();
     for (int rate = 5000; rate <= 50000; rate += 5000)
         List1->addItem(QString::number(rate));
+    // Whole rows only: the list's designed height less what a part row would take.
+    ShowWholeRows(List1, TwipsToPxY(2460 + 510) - TwipsToPxY(2460));
     SavedDecodeOption = P.DecodeOption;
     SavedEngineOption = P.EngineOption;
     lblDLLVersion->setText(DllVersionText(version_ ? version_() : 0));

@@ -8,6 +8,7 @@
 #include "player/common/LabelButton.h"
 #include "player/common/vsmCommon.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QValidator>
 
@@ -63,9 +64,7 @@ TagBox::TagBox(QWidget* parent, int maxLength, bool digitsOnly)
     setValidator(new TagBoxRule(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { accepted_ = t; });
     StyleBox(this);
-    // A thin sunken edge, visible on the dark ground with or without the focus.
-    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; padding: 0px 1px; background: %2; color: %3; }")
-                      .arg(Colour(0x00808080).name(), Colour(kBackColour).name(), Colour(kBoxColour).name()));
+    EdgeTextBox(this, kBoxColour);
 }
 
 void TagBox::setText(const QString& text)
@@ -100,6 +99,16 @@ void TagBox::keyPressEvent(QKeyEvent* e)
 GenreBox::GenreBox(QWidget* parent) : QComboBox(parent)
 {
     StyleBox(this);
+    // The drop-down is a list of the skin, about twelve rows tall, under the box (not the
+    // style's menu over the whole screen): the names in the box's colour on the dark blue, the
+    // chosen one the other way round.
+    setMaxVisibleItems(12);
+    const QString ground = Colour(kBackColour).name(), text = Colour(kBoxColour).name();
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"
+                                 "QComboBox QAbstractItemView { border: 1px solid %1; background: %2; color: %3;"
+                                 " selection-background-color: %3; selection-color: %2; outline: 0; }")
+                      .arg(Colour(kBoxEdgeColour).name(), ground, text));
+    StyleOnSkin(view(), kBoxColour);
 }
 
 void GenreBox::keyPressEvent(QKeyEvent* e)

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,29 @@ QString TagTitle(const QString& name, const ::TagInfo& record)
         title += QStringLiteral("  -  ") + artist;
     return title;
 }
+
+// A press in the list's empty area, below its last entry, changes nothing: the list keeps its
+// selection, as a classic list box does. The list still takes the focus.
+class KeepSelectionBelowEntries : public QObject {
+public:
+    explicit KeepSelectionBelowEntries(QListWidget* list) : QObject(list), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            if (!list_->indexAt(m->position().toPoint()).isValid()) {
+                list_->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QListWidget* list_;
+};
 
 } // namespace
 
@@ -93,6 +117,7 @@ void frmMain::BuildMusicList()
 
 void frmMain::wireLists()
 {
+    List1->viewport()->installEventFilter(new KeepSelectionBelowEntries(List1));
     connect(Label2, &LabelButton::clicked, this, [this] {
         state.ShowTitle = !state.ShowTitle;
         List1->setVisible(state.ShowTitle);

@@ -24,7 +24,8 @@ QFont CaptionFont()
 LabelButton::LabelButton(QWidget* parent, const QString& caption, Look look)
     : QLabel(caption, parent), look_(look)
 {
-    setAlignment(Qt::AlignCenter);
+    // Centred across, drawn from the top as a classic label draws its text.
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setFont(CaptionFont());
     setBackColour(kBackColour);
     setForeColour(kCaptionColour);

@@ -28,7 +28,8 @@ public:
 
     // Colour of the border lines (black on the main window, 0x00808000 on the others).
     void setBorderColour(std::uint32_t c) { borderColour_ = c; }
-    // Whether the border lines have been drawn (they are from the first activation on).
+    // Whether the border lines have been drawn (they are from the first showing on, and drawn
+    // again on every activation).
     bool bordersDrawn() const { return bordersDrawn_; }
     void addLine(const DesignLine& line);
 
@@ -68,9 +69,12 @@ private:
     std::vector<QWidget*> dragSources_;
 };
 
-// Starts moving `window` with the mouse, as if its title bar had been grabbed: the window
-// manager's move when there is one, else the window follows the mouse itself until the button is
-// released. `source` is the widget that got the press; only the left button drags.
+// A press that may move `window` with the mouse, as if its title bar had been grabbed. Only the
+// left button drags, and only once the pointer has gone kDragStartPixels from the press with the
+// button held: a click, however short, never moves the window. The window then follows the
+// pointer, keeping the point that was pressed under it, until the button is released (on
+// Wayland the compositor moves it). `source` is the widget that got the press.
+inline constexpr int kDragStartPixels = 4;
 void BeginWindowDrag(QWidget* window, QWidget* source, Qt::MouseButton button, QPoint globalPos);
 
 } // namespace vspl

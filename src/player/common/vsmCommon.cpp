@@ -3,6 +3,8 @@
 #include "vspl/codec.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -114,6 +116,24 @@ void StyleOnSkin(QWidget* w, std::uint32_t textColour)
             p.setColor(group, role, Colour(textColour));
     }
     w->setPalette(p);
+}
+
+void EdgeTextBox(QWidget* box, std::uint32_t textColour)
+{
+    const char* kind = box->inherits("QLineEdit") ? "QLineEdit" : "QAbstractScrollArea";
+    box->setStyleSheet(QStringLiteral("%1 { border: 1px solid %2; padding: 0px 1px; background: %3; color: %4; }")
+                           .arg(QLatin1String(kind), Colour(kBoxEdgeColour).name(), Colour(kBackColour).name(),
+                                Colour(textColour).name()));
+}
+
+void ShowWholeRows(QListWidget* list, int heightPx)
+{
+    const int frame = list->frameWidth();
+    int row = list->count() > 0 ? list->sizeHintForRow(0) : 0;
+    if (row <= 0)
+        row = list->fontMetrics().height();
+    const int rows = std::max(1, (heightPx - 2 * frame) / row);
+    list->resize(list->width(), 2 * frame + rows * row);
 }
 
 int NudgePx(int twips) { return std::max(1, TwipsToPxX(twips)); }

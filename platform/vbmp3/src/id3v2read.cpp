@@ -17,11 +17,10 @@
 // conversion, where TagLib gives an empty string for the whole of a text holding one.
 
 namespace vbmp3 {
-namespace {
 
 using u32 = std::uint32_t;
 
-u32 BigEndian(std::string_view b)
+u32 ReadBigEndian(std::string_view b)
 {
     u32 v = 0;
     for (char c : b)
@@ -29,9 +28,7 @@ u32 BigEndian(std::string_view b)
     return v;
 }
 
-// A "synchsafe" number of up to 4 bytes, 7 bits a byte; read as a plain number when a byte has
-// its top bit set (a writer that ignored the rule).
-u32 SynchSafe(std::string_view b)
+u32 ReadSynchSafe(std::string_view b)
 {
     if (b.size() > 4)
         b = b.substr(0, 4);
@@ -39,11 +36,13 @@ u32 SynchSafe(std::string_view b)
     for (std::size_t i = 0; i < b.size(); ++i) {
         const auto c = static_cast<unsigned char>(b[i]);
         if (c & 0x80)
-            return BigEndian(b);
+            return ReadBigEndian(b);
         sum |= static_cast<u32>(c & 0x7F) << ((b.size() - 1 - i) * 7);
     }
     return sum;
 }
+
+namespace {
 
 bool IdChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -372,17 +371,17 @@ public:
         if (h_.extended && h_.major == 4) {
             // 2.4: a synchsafe size that counts itself. The frames run to the end of the tag
             // (TagLib 1.13 stopped this many bytes early and lost a small last frame).
-            const u32 ext = SynchSafe(src_.get(0, 4));
+            const u32 ext = ReadSynchSafe(src_.get(0, 4));
             if (ext <= n)
                 pos += ext;
         } else if (h_.extended && h_.major == 3) {
             // 2.3: a plain size that does not count its own four bytes (TagLib 1.13 read it as
             // 2.4 does and found no frame at all).
-            const u32 ext = BigEndian(src_.get(0, 4));
+            const u32 ext = ReadBigEndian(src_.get(0, 4));
             if (ext <= n && ext + 4 <= n)
                 pos += ext + 4;
         } else if (h_.extended) {
-            const u32 ext = SynchSafe(src_.get(0, 4));
+            const u32 ext = ReadSynchSafe(src_.get(0, 4));
             if (ext <= n) {
                 pos += ext;
                 length -= ext;
@@ -435,13 +434,13 @@ private:
         u32 size = 0;
         bool compressed = false, encrypted = false, unsynchronised = false, lengthIndicator = false;
         if (v < 3) {
-            size = BigEndian(std::string_view(head + 3, 3));
+            size = ReadBigEndian(std::string_view(head + 3, 3));
         } else if (v == 3) {
-            size = BigEndian(std::string_view(head + 4, 4));
+            size = ReadBigEndian(std::string_view(head + 4, 4));
             compressed = head[9] & 0x80;
             encrypted = head[9] & 0x40;
         } else {
-            size = SynchSafe(std::string_view(head + 4, 4));
+            size = ReadSynchSafe(std::string_view(head + 4, 4));
             if (size > 127) {
                 // Some writers put plain sizes in 2.4 frames: believe the plain size when the
                 // synchsafe one does not lead to a frame name and the plain one does.
@@ -449,7 +448,7 @@ private:
                     return at <= rest ? src_.get(pos + std::size_t{at}, 4) : std::string_view();
                 };
                 if (!ValidFrameId(peek(size + 10))) {
-                    const u32 plain = BigEndian(std::string_view(head + 4, 4));
+                    const u32 plain = ReadBigEndian(std::string_view(head + 4, 4));
                     if (ValidFrameId(peek(plain + 10)))
                         size = plain;
                 }
@@ -567,7 +566,7 @@ private:
         std::size_t offset = headerSize;
         std::size_t length = size;
         if (compressed || lengthIndicator) {
-            length = SynchSafe(bytes(headerSize, 4));
+            length = ReadSynchSafe(bytes(headerSize, 4));
             offset += 4;
         }
         if (compressed) {
@@ -610,7 +609,7 @@ bool ParseId3v2Header(std::string_view b, Id3v2Header& h)
     h.unsync = flags & 0x80;
     h.extended = flags & 0x40;
     h.footer = flags & 0x10;
-    h.size = SynchSafe(b.substr(6, 4));
+    h.size = ReadSynchSafe(b.substr(6, 4));
     return h.size != 0;
 }
 

@@ -21,6 +21,12 @@ struct Id3v2Header {
     std::uint32_t size = 0;  // the bytes after the 10-byte header (footer not counted)
 };
 
+// A big-endian number of up to 4 bytes.
+std::uint32_t ReadBigEndian(std::string_view bytes);
+// A "synchsafe" number of up to 4 bytes, 7 bits a byte; read as a plain number when a byte has
+// its top bit set (a writer that ignored the rule).
+std::uint32_t ReadSynchSafe(std::string_view bytes);
+
 // The 10 bytes at the start of a tag. False when TagLib would keep no tag: fewer than 10 bytes,
 // a size byte of 0x80 or more, or a size of 0. ("ID3" is the caller's check.)
 bool ParseId3v2Header(std::string_view bytes, Id3v2Header& header);

@@ -12,28 +12,12 @@ namespace {
 
 using u32 = std::uint32_t;
 
-u32 BigEndian(std::string_view b)
-{
-    u32 v = 0;
-    for (char c : b)
-        v = v << 8 | static_cast<unsigned char>(c);
-    return v;
-}
-
 bool SynchSafeBytes(std::string_view b)
 {
     for (char c : b)
         if (static_cast<unsigned char>(c) & 0x80)
             return false;
     return true;
-}
-
-u32 SynchSafe(std::string_view b)
-{
-    u32 v = 0;
-    for (char c : b)
-        v = v << 7 | (static_cast<unsigned char>(c) & 0x7F);
-    return v;
 }
 
 std::string Be(u32 v, int n)
@@ -235,14 +219,14 @@ bool RebuildId3v2(std::string_view tag, const TagEdit& edit, Id3v2Rebuilt& out)
     if (h.extended && v == 3) {
         if (body.size() < 4)
             return false;
-        const u32 size = BigEndian(std::string_view(body).substr(0, 4));
+        const u32 size = ReadBigEndian(std::string_view(body).substr(0, 4));
         if ((size != 6 && size != 10) || 4 + size > body.size())
             return false;
         start = 4 + size;
     } else if (h.extended && v == 4) {
         if (body.size() < 6 || !SynchSafeBytes(std::string_view(body).substr(0, 4)))
             return false;
-        const u32 size = SynchSafe(std::string_view(body).substr(0, 4));
+        const u32 size = ReadSynchSafe(std::string_view(body).substr(0, 4));
         if (size < 6 || size > body.size() || body[4] != '\x01')
             return false;
         const auto extFlags = static_cast<unsigned char>(body[5]);
@@ -288,13 +272,13 @@ bool RebuildId3v2(std::string_view tag, const TagEdit& edit, Id3v2Rebuilt& out)
         const std::size_t rest = body.size() - pos - headerSize;
         u32 size = 0;
         if (v == 2) {
-            size = BigEndian(head.substr(3, 3));
+            size = ReadBigEndian(head.substr(3, 3));
         } else if (v == 3) {
-            size = BigEndian(head.substr(4, 4));
+            size = ReadBigEndian(head.substr(4, 4));
         } else {
             // As the reader does: a plain size where the synchsafe one leads nowhere and the
             // plain one leads to a frame.
-            size = SynchSafeBytes(head.substr(4, 4)) ? SynchSafe(head.substr(4, 4)) : BigEndian(head.substr(4, 4));
+            size = ReadSynchSafe(head.substr(4, 4));
             if (size > 127) {
                 const auto validAt = [&](std::size_t n) {
                     const std::size_t at = pos + 10 + n;
@@ -306,7 +290,7 @@ bool RebuildId3v2(std::string_view tag, const TagEdit& edit, Id3v2Rebuilt& out)
                     return true;
                 };
                 if (!validAt(size)) {
-                    const u32 plain = BigEndian(head.substr(4, 4));
+                    const u32 plain = ReadBigEndian(head.substr(4, 4));
                     if (validAt(plain))
                         size = plain;
                 }

@@ -31,9 +31,14 @@ int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
     vbmp3_getTagInfo(&tag);
     MpegInfo mpeg{};
     vbmp3_getMpegInfo(&mpeg);
-    vbmp3_setLyricsFile(lyricsPath.c_str());
     LyricsLines lines{};
+    char text[256];
+    vbmp3_setLyricsFromTag();
     vbmp3_getLyrics(&lines);
+    vbmp3_getLyricsText(text, sizeof text);
+    vbmp3_setLyricsFile(lyricsPath.c_str());
+    vbmp3_getLyrics(&lines);
+    vbmp3_getLyricsText(text, sizeof text);
     vbmp3_seek(0);
     vbmp3_play();
     int32_t seconds = 0;

@@ -206,6 +206,8 @@ QVariantMap MprisService::metadata()
         m.insert(QStringLiteral("xesam:trackNumber"), trackNumber_);
     if (!artUrl_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), artUrl_);
+    if (!window_.state.LyricsText.isEmpty())
+        m.insert(QStringLiteral("xesam:asText"), window_.state.LyricsText);
     return m;
 }
 

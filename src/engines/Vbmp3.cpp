@@ -3,6 +3,8 @@
 #include "EngineLibrary.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <dlfcn.h>
 
 namespace vspl {
@@ -97,6 +99,31 @@ void Vbmp3::restart() { VSPL_CALL("vbmp3_restart", vbmp3_void_fn); }
 void Vbmp3::seek(int seconds) { VSPL_CALL("vbmp3_seek", vbmp3_seek_fn, seconds); }
 
 #undef VSPL_CALL
+
+bool Vbmp3::setLyricsFromTag()
+{
+    auto f = fn<vbmp3_void_fn>("vbmp3_setLyricsFromTag");
+    return f && f() == 1;
+}
+
+QString Vbmp3::lyricsText()
+{
+    auto f = fn<vbmp3_getLyricsText_fn>("vbmp3_getLyricsText");
+    if (!f)
+        return {};
+    constexpr std::int32_t kMaxBytes = 4 << 20;
+    QByteArray text;
+    std::int32_t length = f(nullptr, 0);
+    // The lyrics may change between the two calls (never here, where one thread drives the
+    // engine): ask again while the text does not fit.
+    for (int tries = 0; tries < 3 && length > 0; ++tries) {
+        text.resize(std::min(length, kMaxBytes) + 1);
+        length = f(text.data(), static_cast<std::int32_t>(text.size()));
+        if (length < text.size() || length > kMaxBytes)
+            break;
+    }
+    return length > 0 ? QString::fromUtf8(text.constData()) : QString();
+}
 
 int Vbmp3::getState(std::int32_t& seconds)
 {

@@ -39,6 +39,12 @@ public:
     void getGenre(TagInfo& tag);
     void setLyricsFile(const QString& path);
     void getLyrics(LyricsLines& lines);
+    // The open file's tag lyrics as the lyrics; false when the tag has none or the engine is too
+    // old to read them.
+    bool setLyricsFromTag();
+    // The present lyrics as text, a line each, without time stamps; empty from an engine too old
+    // to give it.
+    QString lyricsText();
     void play();
     void stop();
     void pause();

@@ -92,6 +92,7 @@ void frmMain::LoadMci(bool doubleClick)
     engine.close();
     SetSettingsImage(false);
     engine.setLyricsFile(QString());
+    state.LyricsText.clear();
     if (!doubleClick) {
         SendMci(QStringLiteral("status MediaFile mode"));
         state.MciMode = state.MciReturn.text();
@@ -155,11 +156,20 @@ void frmMain::LoadMpeg(bool doubleClick)
     state.ResumeOnPlay = false;
     state.SeekSeconds = 0;
 
-    // The lyrics: the file of the same name whose last three characters are "txt".
+    // The lyrics, first found wins: the file of the same name whose last three characters are
+    // "txt", the LRC file of that name ("lrc" or "LRC"), the lyrics kept in the tag.
     const QString path = P.FolderPath + state.CurrentFile;
-    const QString lyrics = path.left(path.size() - 3) + QStringLiteral("txt");
-    const bool found = QFileInfo(lyrics).isFile();
-    engine.setLyricsFile(found ? lyrics : QString());
+    const QString base = path.left(path.size() - 3);
+    QString lyrics;
+    for (const char* ext : {"txt", "lrc", "LRC"}) {
+        if (QFileInfo(base + QLatin1String(ext)).isFile()) {
+            lyrics = base + QLatin1String(ext);
+            break;
+        }
+    }
+    engine.setLyricsFile(lyrics);
+    const bool found = !lyrics.isEmpty() || engine.setLyricsFromTag();
+    state.LyricsText = engine.lyricsText();
     RefreshLyrics(1);
     state.LyricsFileFound = found ? 1 : 0;
     SetLyricsLabelColour();

@@ -71,6 +71,8 @@ struct PlayerState {
     bool MciWasPlaying = false;
     std::int32_t PriorEngineState = 0;
     std::int16_t LyricsFileFound = 0;
+    // The current track's lyrics as text (a line each, no time stamps), for the desktop.
+    QString LyricsText;
     ::LyricsLines LyricsBuffer{};
 };
 

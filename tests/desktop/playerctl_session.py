@@ -70,6 +70,9 @@ tagged = os.path.join(music, "01 Tagged.mp3")
 subprocess.run(["lame", "--quiet", "-b", "64", "--id3v2-only", "--tt", "Tagged Tone", "--ta", "The Artist",
                 "--tl", "The Album", "--tg", "Jazz", "--tn", "3/9", "--ti", os.path.join(tmp, "cover.png"),
                 os.path.join(tmp, "tone.wav"), tagged], check=True)
+# Its lyrics, in an LRC file beside it: ID tags, stamps and word stamps are not part of the text.
+with open(os.path.join(music, "01 Tagged.lrc"), "w", encoding="utf-8") as f:
+    f.write("[ar:The Artist]\n[00:00.50]first line\n[00:01.50]<00:01.50>second <00:02.00>läne\n")
 subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(music, "02 Sweep.wav"),
                 "synth", "1.75", "sine", "880-220", "vol", "0.3"], check=True)
 
@@ -144,6 +147,7 @@ try:
             check(f.read() == cover, "the cached picture is not the tag's")
     else:
         fail("no cached picture at " + art_path)
+    check(meta("xesam:asText") == "first line\nsecond läne", "asText: " + repr(meta("xesam:asText")))
     trackid = meta("mpris:trackid")
 
     # Mistakes on the command line leave the running player alone.
@@ -208,8 +212,11 @@ try:
     wait_for(lambda: meta("xesam:url").endswith("Sweep.wav"), "next")
     check(meta("mpris:length") == "1750000", "WAVE length: " + meta("mpris:length"))
     check(meta("mpris:trackid") != trackid, "the trackid did not change with the track")
+    as_text = meta("xesam:asText")  # no such key: empty, or playerctl's error
+    check(as_text == "" or as_text.startswith("ERROR"), "the WAVE file kept the lyrics: " + as_text)
     pc("previous")
     wait_for(lambda: meta("xesam:title") == "Tagged Tone", "previous")
+    check(meta("xesam:asText") == "first line\nsecond läne", "asText after previous: " + meta("xesam:asText"))
     wait_for(lambda: len(lines) >= 3, "--follow lines for next and previous")
     check(all(lines), f"--follow printed a blank line: {lines}")
     print(f"MP3 length {length} us, art {art_path}, --follow lines {lines}", flush=True)

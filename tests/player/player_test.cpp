@@ -176,6 +176,72 @@ private slots:
         QCOMPARE(w_->lblLyrics->foreColour(), kNotChosenColour);
     }
 
+    // Lyrics sources, first found wins: the "txt" file, the LRC file ("lrc" or "LRC"), the tag.
+    // The stand-in's tag has lyrics in files whose name holds "sung".
+    void lyricsSourcesInOrder()
+    {
+        Open({"1 sung.mp3", "1 sung.txt", "1 sung.lrc", "2 sung.mp3", "2 sung.LRC", "3 sung.mp3",
+              "4.mp3", "5.mp3", "5.lrc"},
+             false, -1);
+        struct Case {
+            const char* file;
+            QStringList lyricsCalls;  // the engine's lyrics calls for the file
+            bool found;
+        };
+        const Case cases[] = {
+            {"1 sung.mp3", {"setLyricsFile %1txt"}, true},
+            {"2 sung.mp3", {"setLyricsFile %1LRC"}, true},
+            {"3 sung.mp3", {"setLyricsFile ", "setLyricsFromTag"}, true},
+            {"4.mp3", {"setLyricsFile ", "setLyricsFromTag"}, false},
+            {"5.mp3", {"setLyricsFile %1lrc"}, true},
+        };
+        for (const Case& c : cases) {
+            const QString file = QString::fromUtf8(c.file);
+            int index = -1;
+            for (int i = 0; i < w_->File1->count(); ++i)
+                if (w_->File1->fileName(i) == file)
+                    index = i;
+            QVERIFY2(index >= 0, c.file);
+            w_->File1->setListIndex(index);
+            QStringList lyricsCalls;
+            for (const QString& call : engine_.take())
+                if (call.startsWith("setLyrics"))
+                    lyricsCalls << call;
+            QStringList want;
+            for (const QString& call : c.lyricsCalls)
+                want << (call.contains("%1") ? call.arg(music_ + file.chopped(3)) : call);
+            QCOMPARE(lyricsCalls, want);
+            QCOMPARE(w_->state.LyricsFileFound, std::int16_t(c.found ? 1 : 0));
+            QCOMPARE(w_->lblLyrics->foreColour(), c.found ? 0x00E0E0E0u : kNotChosenColour);
+            QCOMPARE(w_->state.LyricsText, c.found ? QString("first line\nsecond line\n") : QString());
+        }
+    }
+
+    // An engine from before tag lyrics: the files beside the song still count, the tag is not
+    // asked, and nothing breaks.
+    void lyricsWithAnOlderEngine()
+    {
+        w_.reset();
+        Vbmp3::instance().unload();
+        QVERIFY(Vbmp3::instance().load(VSPL_STANDIN_OLD_DIR));
+        Open({"3 sung.mp3", "5.mp3", "5.lrc"}, false, -1);
+        void* old = dlopen(VSPL_STANDIN_OLD_DIR "libvbmp3.so", RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY(old);
+        auto calls = reinterpret_cast<const char* (*)()>(dlsym(old, "vbmp3_standin_calls"));
+        QVERIFY(calls && !dlsym(old, "vbmp3_setLyricsFromTag"));
+        w_->File1->setListIndex(0);
+        QCOMPARE(w_->state.LyricsFileFound, std::int16_t(0));
+        QCOMPARE(w_->lblLyrics->foreColour(), kNotChosenColour);
+        QVERIFY(w_->state.LyricsText.isEmpty());
+        w_->File1->setListIndex(1);
+        QCOMPARE(w_->state.LyricsFileFound, std::int16_t(1));
+        QVERIFY(QString::fromUtf8(calls()).contains("setLyricsFile " + music_ + "5.lrc\n"));
+        w_.reset();
+        dlclose(old);
+        Vbmp3::instance().unload();
+        QVERIFY(Vbmp3::instance().load(VSPL_STANDIN_DIR));
+    }
+
     void mpegClickWhilePlayingKeepsPlaying()
     {
         Open({"a.mp3", "b titled.mp3"}, false, 0);

@@ -59,8 +59,13 @@ int32_t vbmp3_getVersion(void)
     return v ? atoi(v) : 150;
 }
 int32_t vbmp3_free(void) { note("free\n", 0); return 1; }
+/* The open file and whether lyrics are set, for the tag lyrics and the lyrics text. */
+static char open_path[4096];
+static int lyrics_set;
+
 int32_t vbmp3_open(const char* path, InputInfo* info)
 {
+    snprintf(open_path, sizeof open_path, "%s", path);
     /* A file whose name holds "titled" has a title; every file is total_now seconds long. */
     put_text(info->title, sizeof info->title, strstr(path, "titled") ? "Tagged Title" : "");
     info->totalSec = total_now;
@@ -87,7 +92,29 @@ int32_t vbmp3_setTagInfo(const char* path, const TagInfo* t, int32_t a, int32_t 
     return 1;
 }
 int32_t vbmp3_getGenre(TagInfo* t) { (void)t; note("getGenre\n", 0); return 1; }
-int32_t vbmp3_setLyricsFile(const char* path) { note("setLyricsFile %s\n", path); return 1; }
+int32_t vbmp3_setLyricsFile(const char* path)
+{
+    note("setLyricsFile %s\n", path);
+    lyrics_set = path[0] != 0;
+    return 1;
+}
+#ifndef VSPL_STANDIN_OLD
+/* An engine from before tag lyrics lacks these two. A file whose name holds "sung" keeps
+ * lyrics in its tag. */
+int32_t vbmp3_setLyricsFromTag(void)
+{
+    note("setLyricsFromTag\n", 0);
+    lyrics_set = strstr(open_path, "sung") != NULL;
+    return lyrics_set;
+}
+int32_t vbmp3_getLyricsText(char* text, int32_t size)
+{
+    const char* all = lyrics_set ? "first line\nsecond line\n" : "";
+    if (text && size > 0)
+        snprintf(text, (size_t)size, "%s", all);
+    return (int32_t)strlen(all);
+}
+#endif
 int32_t vbmp3_getLyrics(LyricsLines* l) { (void)l; note("getLyrics\n", 0); return 1; }
 int32_t vbmp3_play(void) { note("play\n", 0); state_now = 1; return 1; }
 int32_t vbmp3_stop(void) { note("stop\n", 0); state_now = 0; return 1; }

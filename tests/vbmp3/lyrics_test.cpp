@@ -108,3 +108,74 @@ TEST_F(Engine, LyricsFormatsAndEncodings)
         expect += "日";
     EXPECT_EQ(std::string(l.line3, 128), expect + std::string(2, '\0'));
 }
+
+TEST_F(Engine, LyricsFromTheTag)
+{
+    struct Case {
+        const char* file;
+        int second;
+        Window window;
+    };
+    // sylt_ms.mp3: "First line" (two syllables) at 0.5 s, "Second" 1.5, "Third" 2.5, over a USLT
+    // it wins over. sylt_frames.mp3: MPEG frames 0, 96, 172 at 0, 2.508 and 4.493 s.
+    // uslt.mp3: five lines spread over 5.5 s like a plain lyrics file.
+    const Case cases[] = {
+        {"sylt_ms.mp3", 0, {"", "", "", "First line", "Second"}},
+        {"sylt_ms.mp3", 1, {"", "", "First line", "Second", "Third"}},
+        {"sylt_ms.mp3", 3, {"First line", "Second", "Third", "", ""}},
+        {"sylt_frames.mp3", 2, {"", "", "eins", "zwei", "drei"}},
+        {"sylt_frames.mp3", 3, {"", "eins", "zwei", "drei", ""}},
+        {"sylt_frames.mp3", 5, {"eins", "zwei", "drei", "", ""}},
+        {"uslt.mp3", 0, {"", "", "Café", "two", "three"}},
+        {"uslt.mp3", 3, {"Café", "two", "three", "four", "five"}},
+        {"uslt.mp3", 5, {"three", "four", "five", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " at " << c.second);
+        InputInfo in{};
+        vbmp3_open(Fixture(c.file).c_str(), &in);
+        EXPECT_EQ(vbmp3_setLyricsFromTag(), 1);
+        ExpectWindow(LinesAt(c.second), c.window);
+    }
+
+    // A tag without lyrics, and no tag at all, leave no lyrics, not the last file's.
+    for (const char* file : {"id3v24_utf8.mp3", "untagged.mp3"}) {
+        SCOPED_TRACE(file);
+        InputInfo in{};
+        vbmp3_open(Fixture("sylt_ms.mp3").c_str(), &in);
+        vbmp3_setLyricsFromTag();
+        vbmp3_open(Fixture(file).c_str(), &in);
+        EXPECT_EQ(vbmp3_setLyricsFromTag(), 0);
+        ExpectWindow(LinesAt(1), {"", "", "", "", ""});
+    }
+    vbmp3_close();
+    EXPECT_EQ(vbmp3_setLyricsFromTag(), 0) << "no file open";
+}
+
+TEST_F(Engine, LyricsTextWithoutStamps)
+{
+    InputInfo in{};
+    vbmp3_open(Fixture("sylt_ms.mp3").c_str(), &in);
+    vbmp3_setLyricsFromTag();
+    char buffer[64];
+    EXPECT_EQ(vbmp3_getLyricsText(buffer, sizeof buffer), 24);
+    EXPECT_STREQ(buffer, "First line\nSecond\nThird\n");
+    // Asking with no room gives the length; a small buffer is cut, NUL-terminated.
+    EXPECT_EQ(vbmp3_getLyricsText(nullptr, 0), 24);
+    EXPECT_EQ(vbmp3_getLyricsText(buffer, 4), 24);
+    EXPECT_STREQ(buffer, "Fir");
+
+    // A lyrics file: stamps, ID tags and word stamps gone, lines in time order.
+    vbmp3_setLyricsFile(Fixture("tone.lrc").c_str());
+    EXPECT_EQ(vbmp3_getLyricsText(buffer, sizeof buffer), 59);
+    EXPECT_STREQ(buffer, "first\nsecond and fourth\nthird word\nsecond and fourth\nfifth\n");
+    // Never half a character.
+    vbmp3_setLyricsFile(Fixture("sjis.txt").c_str());
+    const int whole = vbmp3_getLyricsText(nullptr, 0);
+    EXPECT_GT(whole, 5);
+    EXPECT_EQ(vbmp3_getLyricsText(buffer, 5), whole);
+    EXPECT_TRUE(std::strlen(buffer) == 3 || std::strlen(buffer) == 0) << buffer;
+    vbmp3_setLyricsFile("");
+    EXPECT_EQ(vbmp3_getLyricsText(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}

@@ -130,6 +130,37 @@ def id3v2(version, frames, encoding=3, raw_latin1=None):
     return b"ID3" + bytes([version, 0, 0]) + syncsafe(len(body)) + bytes(body)
 
 
+def lyric_bytes(text, encoding):
+    return {0: lambda: text.encode("latin-1"), 1: lambda: text.encode("utf-16"),
+            2: lambda: text.encode("utf-16-be"), 3: lambda: text.encode("utf-8")}[encoding]()
+
+
+def sylt(time_format, entries, encoding=3):
+    """A SYLT frame's content: time_format 1 MPEG frames, 2 milliseconds; entries (text, time)."""
+    end = b"\0\0" if encoding in (1, 2) else b"\0"
+    out = bytes([encoding]) + b"eng" + bytes([time_format, 1]) + lyric_bytes("Lyrics", encoding) + end
+    for text, time in entries:
+        out += lyric_bytes(text, encoding) + end + struct.pack(">I", time)
+    return out
+
+
+def uslt(text, encoding=3, raw=None):
+    """A USLT frame's content; raw gives the text's bytes as they are."""
+    end = b"\0\0" if encoding in (1, 2) else b"\0"
+    return bytes([encoding]) + b"eng" + lyric_bytes("", encoding) + end + \
+        (raw if raw is not None else lyric_bytes(text, encoding))
+
+
+def raw_tag(version, frames):
+    """An ID3v2.3 or 2.4 tag of (id, content bytes) frames."""
+    body = bytearray()
+    for fid, payload in frames:
+        size = struct.pack(">I", len(payload)) if version == 3 else syncsafe(len(payload))
+        body += fid.encode() + size + b"\0\0" + payload
+    body += b"\0" * 32
+    return b"ID3" + bytes([version, 0, 0]) + syncsafe(len(body)) + bytes(body)
+
+
 def id3v1(title=b"", artist=b"", album=b"", year=b"", comment=b"", genre=255, track=None):
     def field(b, n):
         return b[:n] + b"\0" * (n - len(b[:n]))
@@ -259,6 +290,21 @@ def main():
     write(p("tone.lrc"), b"\xef\xbb\xbf" + lrc.encode("utf-8"))
     write(p("plain.txt"), "one\ntwo\nthree\nfour\nfive\n".encode("utf-8"))
     write(p("sjis.txt"), "[00:00.50]日本語の歌詞\n[00:01.50]二行目\n".encode("cp932"))
+    # Lyrics in the tag. SYLT in ms (UTF-16, one entry a syllable, each line opened by a
+    # newline) beside a USLT that it wins over; SYLT in MPEG frames (44.1 kHz Layer III: 1152
+    # samples a frame, frame 96 at 2.508 s, frame 172 at 4.493 s); USLT alone, marked Latin-1
+    # but holding UTF-8, as taggers often write it.
+    write(p("sylt_ms.mp3"), raw_tag(4, [
+        ("USLT", uslt("not this")),
+        ("SYLT", sylt(2, [("\nFirst ", 500), ("line", 900), ("\nSecond", 1500), ("\nThird", 2500)], 1)),
+    ]), cbr)
+    write(p("sylt_frames.mp3"), raw_tag(3, [
+        ("TIT2", bytes([3]) + b"Framed"),
+        ("SYLT", sylt(1, [("eins", 0), ("zwei", 96), ("drei", 172)], 0)),
+    ]), cbr)
+    write(p("uslt.mp3"), raw_tag(3, [
+        ("USLT", uslt("", 0, "Café\ntwo\r\nthree\nfour\nfive\n".encode("utf-8"))),
+    ]), cbr)
 
     # APE tag (header, one item, footer) after the frames, then ID3v1.
     item = struct.pack("<II", 5, 0) + b"Title\0" + b"Hello"

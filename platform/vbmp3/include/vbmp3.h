@@ -104,6 +104,16 @@ VBMP3_EXPORT int32_t vbmp3_setTagInfo(const char* path, const TagInfo* tag, int3
 VBMP3_EXPORT int32_t vbmp3_getGenre(TagInfo* tag);
 VBMP3_EXPORT int32_t vbmp3_setLyricsFile(const char* path);  /* "" for none */
 VBMP3_EXPORT int32_t vbmp3_getLyrics(LyricsLines* lines);
+/* Newer than the routines above: a caller looks them up and copes without them.
+ * vbmp3_setLyricsFromTag takes the lyrics kept in the open file's ID3v2 tag in place of a lyrics
+ * file: its synchronised lyrics (SYLT, stamps in milliseconds or MPEG frames) when it has them,
+ * else its unsynchronised lyrics (USLT), spread over the track like a lyrics file without
+ * stamps. Returns 1 when the tag held lyrics, else 0 with no lyrics set. */
+VBMP3_EXPORT int32_t vbmp3_setLyricsFromTag(void);
+/* The whole of the present lyrics, one line after another, each ended by "\n", time stamps
+ * removed: written into `text` up to size - 1 bytes (never cutting a character) and a NUL.
+ * Returns the length in bytes of the whole text, so a caller can ask again with room for it. */
+VBMP3_EXPORT int32_t vbmp3_getLyricsText(char* text, int32_t size);
 VBMP3_EXPORT int32_t vbmp3_play(void);
 VBMP3_EXPORT int32_t vbmp3_stop(void);
 VBMP3_EXPORT int32_t vbmp3_pause(void);
@@ -131,6 +141,7 @@ typedef int32_t (*vbmp3_getFileTagInfo_fn)(const char*, TagInfo*);
 typedef int32_t (*vbmp3_setTagInfo_fn)(const char*, const TagInfo*, int32_t, int32_t);
 typedef int32_t (*vbmp3_path_fn)(const char*);
 typedef int32_t (*vbmp3_getLyrics_fn)(LyricsLines*);
+typedef int32_t (*vbmp3_getLyricsText_fn)(char*, int32_t);
 typedef int32_t (*vbmp3_seek_fn)(int32_t);
 typedef int32_t (*vbmp3_getState_fn)(int32_t*);
 typedef int32_t (*vbmp3_getPositionMs_fn)(int32_t*, int32_t*);

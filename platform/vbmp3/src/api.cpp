@@ -5,8 +5,11 @@
 #include "text.h"
 #include "vbmp3.h"
 #include "vspl/audio.h"
+#include "vspl/codec.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -135,6 +138,24 @@ int32_t vbmp3_setLyricsFile(const char* path)
     return Guarded([&] {
         E().setLyricsFile(vbmp3::ArgText(path));
         return 1;
+    });
+}
+
+int32_t vbmp3_setLyricsFromTag(void)
+{
+    return Guarded([] { return E().setLyricsFromTag() ? 1 : 0; });
+}
+
+int32_t vbmp3_getLyricsText(char* text, int32_t size)
+{
+    return Guarded([&] {
+        const std::string all = E().lyricsText();
+        if (text && size > 0) {
+            const std::size_t n = vspl::codec::Utf8PrefixLength(all, static_cast<std::size_t>(size) - 1);
+            std::memcpy(text, all.data(), n);
+            text[n] = '\0';
+        }
+        return static_cast<int32_t>(std::min<std::size_t>(all.size(), INT32_MAX));
     });
 }
 

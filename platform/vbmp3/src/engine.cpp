@@ -329,6 +329,56 @@ void Engine::setLyricsFile(const std::string& path)
     lyrics_ = std::move(parsed);
 }
 
+bool Engine::setLyricsFromTag()
+{
+    std::string path;
+    StreamFacts facts;
+    {
+        std::lock_guard lock(api_);
+        if (opened_) {
+            path = path_;
+            facts = facts_;
+        }
+    }
+    Lyrics parsed;
+    if (!path.empty()) {
+        Id3v2Lyrics tag = ReadTagLyrics(path);
+        if (tag.synced) {
+            // Stamps in MPEG frames count the stream's frames: 384 samples in Layer I, 1152 in
+            // Layer II and in MPEG-1 Layer III, 576 in MPEG-2 and 2.5 Layer III.
+            const std::int64_t samples = facts.layer == 1 ? 384 : facts.layer == 3 && facts.version != 1 ? 576 : 1152;
+            const std::int64_t rate = std::max(facts.sampleRate, 1);
+            // A lyrics frame may give each syllable its own stamp, a new line beginning with a
+            // newline; without any newline each entry is a line.
+            const bool syllables = std::any_of(tag.entries.begin(), tag.entries.end(), [](const auto& e) {
+                return !e.text.empty() && (e.text[0] == '\n' || e.text[0] == '\r');
+            });
+            std::vector<std::pair<std::int64_t, std::string>> lines;
+            for (auto& e : tag.entries) {
+                const std::int64_t ms = tag.frames ? std::int64_t{e.time} * samples * 1000 / rate : std::int64_t{e.time};
+                const bool fresh = !e.text.empty() && (e.text[0] == '\n' || e.text[0] == '\r');
+                if (syllables && !fresh && !lines.empty())
+                    lines.back().second += e.text;
+                else
+                    lines.emplace_back(ms, std::move(e.text));
+            }
+            parsed.setTimed(std::move(lines));
+        } else if (tag.unsynced) {
+            parsed.parse(tag.text);
+        }
+    }
+    const bool found = !parsed.empty();
+    std::lock_guard lock(api_);
+    lyrics_ = std::move(parsed);
+    return found;
+}
+
+std::string Engine::lyricsText()
+{
+    std::lock_guard lock(api_);
+    return lyrics_.allText();
+}
+
 void Engine::lyrics(LyricsLines* lines)
 {
     if (!lines)

@@ -71,6 +71,10 @@ public:
     void mpegInfo(MpegInfo* info);
     void setLyricsFile(const std::string& path);
     void lyrics(LyricsLines* lines);
+    // The open file's tag lyrics (SYLT, else USLT) as the lyrics; false, with no lyrics, when the
+    // tag has none.
+    bool setLyricsFromTag();
+    std::string lyricsText();
     void play();
     void stop();
     void pause();

@@ -701,3 +701,166 @@ const std::string& GenreNameOf(int index)
 }
 
 } // namespace vbmp3
+
+// Lyrics frames. Unlike the text fields above, these are read as ID3v2 defines them; no tag
+// library reads them for us to agree with.
+namespace vbmp3 {
+namespace {
+
+constexpr std::size_t kLyricsFrameLimit = 4 << 20;  // more than any song's lyrics
+
+// A lyrics text in one of the four encodings; a UTF-16 text without a byte order mark takes the
+// order of the frame's last mark.
+std::string LyricText(std::string_view b, int encoding, bool& bigEndian)
+{
+    if (encoding == 1) {
+        if (b.size() >= 2 && b[0] == '\xFF' && b[1] == '\xFE') {
+            bigEndian = false;
+            b.remove_prefix(2);
+        } else if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') {
+            bigEndian = true;
+            b.remove_prefix(2);
+        }
+        return Final(FromUtf16(b, bigEndian));
+    }
+    if (encoding == 0)
+        return FromUtf8(LegacyText(b));
+    if (encoding == 3)
+        return FromUtf8(b);
+    return Final(FromUtf16(b, encoding != 4));
+}
+
+void ReadSynced(std::string_view d, Id3v2Lyrics& out)
+{
+    if (d.size() < 6)
+        return;
+    const int encoding = static_cast<unsigned char>(d[0]);
+    const int format = static_cast<unsigned char>(d[4]);
+    const int content = static_cast<unsigned char>(d[5]);
+    if (encoding > 3 || (format != 1 && format != 2) || (content != 0 && content != 1))
+        return;
+    const std::size_t align = SingleByteEncoding(encoding) ? 1 : 2;
+    const std::size_t width = DelimiterWidth(encoding);
+    std::size_t at = FindDelimiter(d, 6, align, width);
+    if (at == std::string_view::npos)
+        return;
+    at += width;  // past the content descriptor
+    bool bigEndian = false;
+    std::vector<Id3v2Lyrics::Entry> entries;
+    while (at < d.size()) {
+        const std::size_t end = FindDelimiter(d, at, align, width);
+        if (end == std::string_view::npos || end + width + 4 > d.size())
+            break;
+        Id3v2Lyrics::Entry e;
+        e.text = LyricText(d.substr(at, end - at), encoding, bigEndian);
+        e.time = ReadBigEndian(d.substr(end + width, 4));
+        entries.push_back(std::move(e));
+        at = end + width + 4;
+    }
+    if (entries.empty())
+        return;
+    out.synced = true;
+    out.frames = format == 1;
+    out.entries = std::move(entries);
+}
+
+void ReadUnsynced(std::string_view d, Id3v2Lyrics& out)
+{
+    if (d.size() < 5)
+        return;
+    const int encoding = static_cast<unsigned char>(d[0]);
+    if (encoding > 3)
+        return;
+    const std::size_t width = DelimiterWidth(encoding);
+    const std::size_t at = FindDelimiter(d, 4, SingleByteEncoding(encoding) ? 1 : 2, width);
+    if (at == std::string_view::npos)
+        return;
+    bool bigEndian = false;
+    std::string text = LyricText(d.substr(at + width), encoding, bigEndian);
+    if (text.empty())
+        return;
+    out.unsynced = true;
+    out.text = std::move(text);
+}
+
+// A frame's content after its header: grouping, encryption and length bytes skipped,
+// unsynchronisation undone, compression inflated; empty for an encrypted frame.
+std::string FrameContent(const Id3v2Header& h, std::string data, unsigned char flags)
+{
+    std::size_t skip = 0;
+    bool compressed = false;
+    if (h.major == 3) {
+        compressed = flags & 0x80;
+        if (flags & 0x40)
+            return {};
+        skip = (compressed ? 4 : 0) + ((flags & 0x20) ? 1 : 0);
+    } else if (h.major >= 4) {
+        if (flags & 0x04)
+            return {};
+        compressed = flags & 0x08;
+        if (h.unsync || (flags & 0x02))
+            data = Resynch(data);
+        skip = ((flags & 0x40) ? 1 : 0) + ((flags & 0x01) ? 4 : 0);
+    }
+    if (skip > data.size())
+        return {};
+    data.erase(0, skip);
+    return compressed ? Inflate(data, kLyricsFrameLimit) : data;
+}
+
+void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
+{
+    const std::size_t n = src.size();
+    std::size_t pos = 0;
+    if (h.extended) {
+        const std::string_view e = src.get(0, 4);
+        const std::size_t ext = h.major == 3 ? std::size_t{ReadBigEndian(e)} + 4 : ReadSynchSafe(e);
+        if (ext > n)
+            return;
+        pos = ext;
+    }
+    const std::size_t headerSize = h.major < 3 ? 6 : 10;
+    while (pos + headerSize <= n && !(out.synced && out.unsynced)) {
+        const std::string head(src.get(pos, headerSize));
+        if (head.size() < headerSize || head[0] == '\0')
+            break;  // padding
+        const std::string_view hv(head);
+        std::string_view id = hv.substr(0, h.major < 3 ? 3 : 4);
+        std::size_t size = 0;
+        unsigned char flags = 0;
+        if (h.major < 3) {
+            size = ReadBigEndian(hv.substr(3, 3));
+        } else {
+            size = h.major == 3 ? ReadBigEndian(hv.substr(4, 4)) : ReadSynchSafe(hv.substr(4, 4));
+            flags = static_cast<unsigned char>(head[9]);
+        }
+        if (size > n - pos - headerSize)
+            break;
+        const bool synced = id == "SYLT" || id == "SLT";
+        const bool unsynced = id == "USLT" || id == "ULT";
+        if (((synced && !out.synced) || (unsynced && !out.unsynced)) && size <= kLyricsFrameLimit) {
+            const std::string data = FrameContent(h, std::string(src.get(pos + headerSize, size)), flags);
+            if (synced)
+                ReadSynced(data, out);
+            else
+                ReadUnsynced(data, out);
+        }
+        pos += headerSize + size;
+    }
+}
+
+} // namespace
+
+void ReadId3v2Lyrics(const Id3v2Header& header, Id3v2Source& body, Id3v2Lyrics& out)
+{
+    out = Id3v2Lyrics{};
+    if (header.unsync && header.major <= 3) {
+        const std::string all = Resynch(body.get(0, body.size()));
+        Id3v2Memory memory(all);
+        LyricsFrames(header, memory, out);
+        return;
+    }
+    LyricsFrames(header, body, out);
+}
+
+} // namespace vbmp3

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vbmp3 {
 
@@ -84,5 +85,25 @@ int TextToInt(std::string_view utf8, bool* ok = nullptr);
 
 // The ID3v1 genre name of a number in UTF-8; empty past the list.
 const std::string& GenreNameOf(int index);
+
+} // namespace vbmp3
+
+namespace vbmp3 {
+
+// The lyrics a tag keeps: its first synchronised lyrics frame (SYLT) of lyrics or of no stated
+// content, and its first unsynchronised lyrics frame (USLT), texts in UTF-8.
+struct Id3v2Lyrics {
+    struct Entry {
+        std::uint32_t time = 0;  // in the frame's unit
+        std::string text;
+    };
+    bool synced = false;
+    bool frames = false;  // synced times count MPEG frames, else milliseconds
+    std::vector<Entry> entries;
+    bool unsynced = false;
+    std::string text;
+};
+
+void ReadId3v2Lyrics(const Id3v2Header& header, Id3v2Source& body, Id3v2Lyrics& out);
 
 } // namespace vbmp3

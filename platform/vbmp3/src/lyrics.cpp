@@ -161,6 +161,27 @@ void Lyrics::parse(std::string_view bytes)
     }
 }
 
+void Lyrics::setTimed(std::vector<std::pair<std::int64_t, std::string>> lines)
+{
+    clear();
+    if (lines.size() > kMaxLines)
+        lines.resize(kMaxLines);
+    for (auto& [ms, text] : lines)
+        lines_.push_back({std::max<std::int64_t>(0, ms), Clean(text)});
+    std::stable_sort(lines_.begin(), lines_.end(), [](const Line& a, const Line& b) { return a.ms < b.ms; });
+    timed_ = !lines_.empty();
+}
+
+std::string Lyrics::allText() const
+{
+    std::string out;
+    for (const Line& l : lines_) {
+        out += l.text;
+        out += '\n';
+    }
+    return out;
+}
+
 std::int64_t Lyrics::time(std::size_t i, std::int64_t totalMs) const
 {
     if (timed_)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vbmp3 {
@@ -13,6 +14,8 @@ public:
     // Parses file bytes (any of UTF-8 with or without a BOM, UTF-16 with a BOM, the locale's
     // legacy code page). Lines are kept in time order.
     void parse(std::string_view bytes);
+    // Timed lines from elsewhere (a tag): times in ms, in any order; texts in UTF-8.
+    void setTimed(std::vector<std::pair<std::int64_t, std::string>> lines);
     void clear() { lines_.clear(); timed_ = false; }
     bool empty() const { return lines_.empty(); }
     std::size_t size() const { return lines_.size(); }
@@ -22,6 +25,8 @@ public:
     std::ptrdiff_t current(std::int64_t ms, std::int64_t totalMs) const;
     const std::string& text(std::size_t i) const { return lines_[i].text; }
     std::int64_t time(std::size_t i, std::int64_t totalMs) const;
+    // Every line in order, each ended by a newline; no time stamps.
+    std::string allText() const;
 
 private:
     struct Line {

@@ -264,6 +264,32 @@ TagText ReadTags(const std::string& path)
     return out;
 }
 
+Id3v2Lyrics ReadTagLyrics(const std::string& path)
+{
+    Id3v2Lyrics out;
+    struct stat st{};
+    if (!RegularFile(path, &st))
+        return out;
+    std::shared_lock lock(TagMutex());
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    struct stat now{};
+    if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_size > 10) {
+        const auto size = static_cast<std::size_t>(now.st_size);
+        char first[2048];
+        const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
+        const std::string_view head(first, got);
+        Id3v2Header header;
+        if (head.substr(0, 3) == "ID3" && ParseId3v2Header(head.substr(0, 10), header)) {
+            FileBytes tag(fd, 10, std::min<std::size_t>(header.size, size - 10), first, got);
+            ReadId3v2Lyrics(header, tag, out);
+        }
+    }
+    close(fd);
+    return out;
+}
+
 void FillTagInfo(const TagText& tag, TagInfo& r)
 {
     PutField(r.title, sizeof r.title, tag.title);

@@ -19,6 +19,8 @@ struct TagText {
 // Reads the tag of a file; an untagged or unreadable file gives an empty TagText. ID3v2 is read
 // by our own reader (id3v2read.h), which gives what TagLib gives, several times faster.
 TagText ReadTags(const std::string& path);
+// The lyrics kept in a file's ID3v2 tag (none for a file without one).
+Id3v2Lyrics ReadTagLyrics(const std::string& path);
 // A TagText from the fields of a file's ID3v2 tag and of its ID3v1 tag (null for a tag the file
 // lacks): each text from ID3v2, from ID3v1 when ID3v2 has none, trimmed.
 void FillTagText(TagText& out, const TagFields* v2, const TagFields* v1);

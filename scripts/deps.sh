@@ -32,7 +32,8 @@ vspl_missing_packages() {
   for p in "${VSPL_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  printf '%s\n' "${missing[@]}"
+  # Nothing at all when nothing is missing (printf of no arguments would print one empty line).
+  [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
 }
 
 vspl_install_deps() {

@@ -73,9 +73,10 @@ void CheckTagWrite(std::string_view media)
             std::abort();  // a refused write changed the file
     } else {
         const std::string after = ReadFile(path);
-        // A tag claiming more bytes than the file has is never rewritten: all that may change
-        // is the ID3v1 tag at the end, or one appended.
-        const bool pastEnd = FirstTagEnd(before) > before.size();
+        // A tag claiming more bytes than the file has is never rewritten, and a file without an
+        // ID3v2 tag (one too short for its header included) gets none: all that may change is
+        // the ID3v1 tag at the end, or one appended.
+        const bool pastEnd = FirstTagEnd(before) > before.size() || FirstTagEnd(before) == 0;
         const std::size_t kept = before.size() >= 128 && before.compare(before.size() - 128, 3, "TAG") == 0
                                      ? before.size() - 128
                                      : before.size();

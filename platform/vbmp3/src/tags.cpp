@@ -100,6 +100,23 @@ bool RegularFile(const std::string& path, struct stat* st)
     return stat(path.c_str(), st) == 0 && S_ISREG(st->st_mode);
 }
 
+// A descriptor for reading a tag, or -1: opened read-only (no write permission needed) and
+// without blocking, then checked to be a regular file, so a FIFO or device named like a song
+// fails at once. `size` is the file's size.
+int OpenTagFile(const std::string& path, std::size_t& size)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
 } // namespace
 
 std::string GenreName(int index)
@@ -216,20 +233,11 @@ void FillTagText(TagText& out, const TagFields* v2, const TagFields* v1)
 TagText ReadTags(const std::string& path)
 {
     TagText out;
-    struct stat st{};
-    if (!RegularFile(path, &st))
-        return out;
     std::shared_lock lock(TagMutex());
-    // One descriptor, opened for reading only: reading a tag needs no write permission.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t size = 0;
+    const int fd = OpenTagFile(path, size);
     if (fd < 0)
         return out;
-    struct stat now{};
-    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
-        close(fd);
-        return out;
-    }
-    const auto size = static_cast<std::size_t>(now.st_size);
     // The first read brings the ID3v2 header and, most often, the whole tag.
     char first[2048];
     const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
@@ -267,16 +275,12 @@ TagText ReadTags(const std::string& path)
 Id3v2Lyrics ReadTagLyrics(const std::string& path)
 {
     Id3v2Lyrics out;
-    struct stat st{};
-    if (!RegularFile(path, &st))
-        return out;
     std::shared_lock lock(TagMutex());
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t size = 0;
+    const int fd = OpenTagFile(path, size);
     if (fd < 0)
         return out;
-    struct stat now{};
-    if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_size > 10) {
-        const auto size = static_cast<std::size_t>(now.st_size);
+    if (size > 10) {
         char first[2048];
         const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
         const std::string_view head(first, got);

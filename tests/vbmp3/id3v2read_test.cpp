@@ -467,7 +467,7 @@ std::string Trim(std::string s)
 
 // The one difference kept on purpose. TagLib reads an ID3v1 comment of 30 bytes (no track number
 // after it) as Latin-1, past the string handler, unlike the other fields; so a comment the engine
-// wrote in the locale's code page (Shift-JIS, or CP1252's 0x80-0x9F) came back garbled. We read
+// wrote in the locale's code page (Shift-JIS, say) came back garbled. We read
 // it through the code page like the other fields. True when `ours` and `taglib` are the two
 // readings of such a comment.
 bool Id3v1CommentDifference(const Bytes& file, const std::string& ours, const std::string& taglib)
@@ -488,7 +488,7 @@ bool Id3v1CommentDifference(const Bytes& file, const std::string& ours, const st
             latin1.push_back(static_cast<char>(0x80 | (b & 0x3F)));
         }
     }
-    return taglib == Trim(latin1) && ours == Trim(vspl::codec::ToSystemText(raw));
+    return taglib == Trim(latin1) && ours == Trim(vbmp3::LegacyText(raw, raw.size() == 30));
 }
 
 // Reads the bytes both ways; empty when they agree, else what differs. `texts` counts the

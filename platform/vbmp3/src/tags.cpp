@@ -55,7 +55,10 @@ class Id3v1Text final : public TagLib::ID3v1::StringHandler {
 public:
     TagLib::String parse(const TagLib::ByteVector& data) const override
     {
-        return TagLib::String(Trimmed(LegacyBytes(data)), TagLib::String::UTF8);
+        // A field that fills its width, as the tag's own reader takes it (ParseId3v1).
+        const std::string_view bytes(data.data(), data.size());
+        return TagLib::String(Trimmed(LegacyText(bytes, bytes.find('\0') == std::string_view::npos)),
+                              TagLib::String::UTF8);
     }
     TagLib::ByteVector render(const TagLib::String& s) const override
     {

@@ -1,8 +1,9 @@
 // Text as the player sees it: bytes, with UTF-8 as the system code page.
 //
-// Bytes that are not valid UTF-8 (ID3v1 tags, old lyrics, help and MIDI texts) are decoded with
-// the legacy code page of the user's locale, as a Windows machine of that locale would have read
-// them. One module does this for the whole program. Qt-free.
+// Bytes that are not valid UTF-8 (help, WAVE and MIDI texts) are decoded with the legacy code page
+// of the user's locale, as a Windows machine of that locale would have read them; tags and lyrics
+// files have a stricter rule of their own (DecodeUnmarked). One module does this for the whole
+// program. Qt-free.
 #pragma once
 
 #include <cstddef>

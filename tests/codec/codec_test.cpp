@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace vspl::codec;
 
 TEST(Codec, RecognisesUtf8)
@@ -131,10 +133,11 @@ TEST(Codec, Windows1252AgreesWithIconvWhereThePageIsDefined)
     for (int b = 0x20; b < 0x100; ++b) {
         const std::string byte(1, static_cast<char>(b));
         std::string viaIconv;
-        if (FromCodePageStrict(byte, "CP1252", viaIconv))
+        if (FromCodePageStrict(byte, "CP1252", viaIconv)) {
             EXPECT_EQ(FromWindows1252(byte), viaIconv) << b;
-        else
+        } else {
             EXPECT_EQ(FromWindows1252(byte), FromLatin1(byte)) << b;  // the undefined five
+        }
     }
 }
 
@@ -152,4 +155,31 @@ TEST(Codec, StrictConversionsRefuseWhatThePageLacks)
     EXPECT_STREQ(MultibyteCodePageFor("zh_HK"), "BIG5");
     EXPECT_EQ(MultibyteCodePageFor("ru_RU.UTF-8"), nullptr);
     EXPECT_EQ(MultibyteCodePageFor("en_US.UTF-8"), nullptr);
+}
+
+// Whatever the bytes, the rule gives UTF-8 (the records and the widgets take nothing else), and
+// plain ASCII comes back as it went in.
+TEST(Codec, UnmarkedTextAlwaysDecodesToUtf8)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const char* locale : {"ja_JP.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "ko_KR.UTF-8", "en_US.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        for (int i = 0; i < 3000; ++i) {
+            std::string bytes(next() % 40, '\0');
+            for (char& c : bytes)
+                c = static_cast<char>(next() % 4 == 0 ? 0x20 + next() % 0x5F : 0x80 + next() % 0x80);
+            for (Unmarked kind : {Unmarked::kTag, Unmarked::kTextFile}) {
+                for (bool cut : {false, true}) {
+                    const std::string text = DecodeUnmarked(bytes, kind, cut);
+                    ASSERT_TRUE(IsUtf8(text)) << locale << " " << bytes;
+                    if (!cut) {
+                        EXPECT_GE(text.size(), bytes.size() / 2) << "nothing dropped";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(DecodeUnmarked("plain ascii ~", Unmarked::kTag), "plain ascii ~");
+    }
+    unsetenv("LC_ALL");
 }

@@ -36,7 +36,7 @@ std::string UnmarkedTagBytes(std::string_view utf8, std::size_t limit)
     namespace codec = vspl::codec;
     const std::string_view asUtf8 = utf8.substr(0, codec::Utf8PrefixLength(utf8, limit));
     if (std::all_of(asUtf8.begin(), asUtf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(asUtf8);  // plain ASCII (or broken text, kept as it came)
+        return std::string(asUtf8);  // plain ASCII
     const char* page = codec::MultibyteCodePage();
     if (!page)
         page = "ISO-8859-1";
@@ -52,8 +52,9 @@ std::string UnmarkedTagBytes(std::string_view utf8, std::size_t limit)
         out += bytes;
         used += n;
     }
-    // Bytes of the page that happen to be valid UTF-8 too would be read as UTF-8.
-    if (codec::DecodeUnmarked(out, codec::Unmarked::kTag) != utf8.substr(0, used))
+    // Bytes of the page that happen to be valid UTF-8 too would be read as UTF-8 (a field that
+    // fills its width, as one whose last character may have been cut).
+    if (codec::DecodeUnmarked(out, codec::Unmarked::kTag, out.size() == limit) != utf8.substr(0, used))
         return std::string(asUtf8);
     return out;
 }

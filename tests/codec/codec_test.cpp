@@ -99,6 +99,11 @@ TEST(Codec, DecodesUnmarkedTextByOneRule)
         // A lead byte with no trail: not Shift-JIS, so Latin-1 / Windows-1252.
         {"latin-1 under ja", "ja_JP.UTF-8", "Caf\xE9", "Caf\xC3\xA9", "Caf\xC3\xA9"},
         {"latin-1 under ko", "ko_KR.UTF-8", "Caf\xE9 x", "Caf\xC3\xA9 x", "Caf\xC3\xA9 x"},
+        // Latin-1 that is Shift-JIS only through a user-defined code (0xF6 0x72), or Big5 only
+        // through an extension (0xC6 0xA1): no text of the page.
+        {"user-defined shift-jis", "ja_JP.UTF-8", "Bj\xF6rk", "Bj\xC3\xB6rk", "Bj\xC3\xB6rk"},
+        {"big5 extension", "zh_TW.UTF-8", "\xC6\xA1\xA4\xA4", "\xC3\x86\xC2\xA1\xC2\xA4\xC2\xA4",
+         "\xC3\x86\xC2\xA1\xC2\xA4\xC2\xA4"},
         // Shift-JIS then 0xFD, which the page leaves undefined.
         {"invalid in page", "ja_JP.UTF-8", "\x93\xFA\xFD", "\xC2\x93\xC3\xBA\xC3\xBD", "\xE2\x80\x9C\xC3\xBA\xC3\xBD"},
         // A single-byte locale has no multibyte page: Shift-JIS is not guessed.

@@ -48,6 +48,8 @@ ROWS = [
     ("latin1_zhcn", ZH_CN, "Café Noir".encode("latin-1"), "latin-1", "cp1252"),
     ("latin1_zhtw", ZH_TW, "Café Noir".encode("latin-1"), "latin-1", "cp1252"),
     ("latin1_ko", KO, "Café Noir".encode("latin-1"), "latin-1", "cp1252"),
+    # A Latin-1 name that is Shift-JIS only through a user-defined code (0xF6 0x72).
+    ("latin1_udc_ja", JA, "Motörhead".encode("latin-1"), "latin-1", "cp1252"),
     # Bytes the page does not define make the whole text fall back.
     ("invalid_ja", JA, "日本".encode("cp932") + b"\xFD", "latin-1", "cp1252"),
     ("invalid_zhcn", ZH_CN, "中文".encode("gbk") + b"\xFF", "latin-1", "cp1252"),

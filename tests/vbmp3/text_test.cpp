@@ -103,7 +103,7 @@ private:
 TEST(TextRule, DecodingTable)
 {
     const std::vector<Row> rows = Table();
-    ASSERT_GE(rows.size(), 19u) << "the fixture script wrote the table";
+    ASSERT_GE(rows.size(), 20u) << "the fixture script wrote the table";
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name + " under " + r.locale);
         Locale locale(r.locale.c_str());

@@ -289,6 +289,20 @@ std::size_t WithoutCutUtf8End(std::string_view bytes)
     return bytes.size();
 }
 
+// True when UTF-8 text holds a character of the Private Use Area (U+E000-U+F8FF): what a page's
+// user-defined codes decode to (CP932's 0xF0-0xF9 leads, Big5's extensions). No text a tagger
+// wrote in the page uses them, while Latin-1 names do hit them ("Bj\xF6rk": 0xF6 0x72).
+bool HasPrivateUse(std::string_view utf8)
+{
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if (lead == 0xEE || (lead == 0xEF && next >= 0x80 && next < 0xA4))
+            return true;
+    }
+    return false;
+}
+
 bool HasNonAscii(std::string_view bytes)
 {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -307,7 +321,7 @@ std::string DecodeUnmarked(std::string_view bytes, Unmarked kind, bool mayEndCut
     }
     if (const char* page = MultibyteCodePage()) {
         std::string out;
-        if (FromCodePageStrict(bytes, page, out, mayEndCut))
+        if (FromCodePageStrict(bytes, page, out, mayEndCut) && !HasPrivateUse(out))
             return out;
     }
     return kind == Unmarked::kTag ? FromLatin1(bytes) : FromWindows1252(bytes);

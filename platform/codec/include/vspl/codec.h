@@ -51,7 +51,8 @@ std::string FromWindows1252(std::string_view bytes);
 // Text whose encoding nobody recorded: ID3v1 fields and ID3v2 texts marked ISO-8859-1 (kTag), and
 // lyrics files without a byte order mark (kTextFile). Bytes that are valid UTF-8 are UTF-8 (taggers
 // often write UTF-8 into frames marked Latin-1); otherwise, under a locale whose legacy code page
-// is a multibyte page, that page when the bytes are valid in it; otherwise ISO-8859-1 for a tag
+// is a multibyte page, that page when the bytes are valid in it (its user-defined codes, which
+// decode to private-use characters, do not count); otherwise ISO-8859-1 for a tag
 // (what the ID3 standard says) and Windows-1252 for a text file. Plain ASCII is returned as it is.
 // `mayEndCut`: the bytes fill a fixed-width field (ID3v1) whose writer may have cut the last
 // character short; such a character is left out when the text before it is not plain ASCII

@@ -144,6 +144,11 @@ const char* MultibyteCodePage()
 
 namespace {
 
+bool HasNonAscii(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // One conversion descriptor per thread and direction, kept while the page stays the same (the
 // music list decodes many tags in a row, each on its reading thread).
 class Converter {
@@ -198,11 +203,8 @@ bool ConvertStrict(Converter& converter, const char* to, const char* from, std::
         const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
         out.append(buf.data(), buf.size() - oLeft);
         if (r == static_cast<std::size_t>(-1)) {
-            if (errno == EINVAL && allowCutEnd && inLeft < 4) {
-                const std::string_view before = bytes.substr(0, bytes.size() - inLeft);
-                return std::any_of(before.begin(), before.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-            }
+            if (errno == EINVAL && allowCutEnd && inLeft < 4)
+                return HasNonAscii(bytes.substr(0, bytes.size() - inLeft));
             if (errno != E2BIG)
                 return false;
         } else if (r != 0) {
@@ -301,11 +303,6 @@ bool HasPrivateUse(std::string_view utf8)
             return true;
     }
     return false;
-}
-
-bool HasNonAscii(std::string_view bytes)
-{
-    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "id3v2write.h"
 #include "text.h"
 #include "vbmp3.h"
-#include "vspl/codec.h"
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>

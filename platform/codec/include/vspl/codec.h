@@ -35,7 +35,7 @@ const char* MultibyteCodePageFor(std::string_view localeName);
 const char* MultibyteCodePage();
 
 // Decodes bytes of a code page into UTF-8 when every byte sequence is defined in the page; false
-// (and `out` unspecified) otherwise. A character cut short at the end fails too, unless
+// (and `out` of no use) otherwise. A character cut short at the end fails too, unless
 // `allowCutEnd` is set and the text before it is not plain ASCII: then it is left out.
 bool FromCodePageStrict(std::string_view bytes, const char* codePage, std::string& out,
                         bool allowCutEnd = false);

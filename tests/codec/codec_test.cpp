@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace vspl::codec;
 
 TEST(Codec, RecognisesUtf8)
@@ -73,4 +75,116 @@ TEST(Codec, PrefixNeverCutsASequence)
         EXPECT_EQ(Utf8PrefixLength(s, c.limit), c.expected) << c.limit;
     // Bytes that are not UTF-8 are cut where asked.
     EXPECT_EQ(Utf8PrefixLength("\x80\x80\x80\x80", 2), 2u);
+}
+
+// The rule for text of no recorded encoding, one row per locale and kind of bytes: UTF-8 first,
+// then the locale's multibyte page when the bytes are valid in it, else Latin-1 (tags) or
+// Windows-1252 (text files).
+TEST(Codec, DecodesUnmarkedTextByOneRule)
+{
+    struct Case {
+        const char* what;
+        const char* locale;
+        std::string bytes;
+        std::string tag, textFile;
+    };
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本 in UTF-8, also valid Shift-JIS
+    const Case cases[] = {
+        {"ascii", "ja_JP.UTF-8", "Plain", "Plain", "Plain"},
+        {"utf-8 before shift-jis", "ja_JP.UTF-8", nihon, nihon, nihon},
+        {"shift-jis", "ja_JP.UTF-8", "\x93\xFA\x96\x7B", nihon, nihon},
+        {"gbk", "zh_CN.UTF-8", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"big5", "zh_TW.UTF-8", "\xA4\xA4\xA4\xE5", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"cp949", "ko_KR.UTF-8", "\xC7\xD1\xB1\xB9", "\xED\x95\x9C\xEA\xB5\xAD", "\xED\x95\x9C\xEA\xB5\xAD"},
+        // A lead byte with no trail: not Shift-JIS, so Latin-1 / Windows-1252.
+        {"latin-1 under ja", "ja_JP.UTF-8", "Caf\xE9", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {"latin-1 under ko", "ko_KR.UTF-8", "Caf\xE9 x", "Caf\xC3\xA9 x", "Caf\xC3\xA9 x"},
+        // Latin-1 that is Shift-JIS only through a user-defined code (0xF6 0x72), or Big5 only
+        // through an extension (0xC6 0xA1): no text of the page.
+        {"user-defined shift-jis", "ja_JP.UTF-8", "Bj\xF6rk", "Bj\xC3\xB6rk", "Bj\xC3\xB6rk"},
+        {"big5 extension", "zh_TW.UTF-8", "\xC6\xA1\xA4\xA4", "\xC3\x86\xC2\xA1\xC2\xA4\xC2\xA4",
+         "\xC3\x86\xC2\xA1\xC2\xA4\xC2\xA4"},
+        // Shift-JIS then 0xFD, which the page leaves undefined.
+        {"invalid in page", "ja_JP.UTF-8", "\x93\xFA\xFD", "\xC2\x93\xC3\xBA\xC3\xBD", "\xE2\x80\x9C\xC3\xBA\xC3\xBD"},
+        // A single-byte locale has no multibyte page: Shift-JIS is not guessed.
+        {"shift-jis under en", "en_US.UTF-8", "\x93\xFA", "\xC2\x93\xC3\xBA", "\xE2\x80\x9C\xC3\xBA"},
+        {"cp1251 under ru", "ru_RU.UTF-8", "\xCF\xF0", "\xC3\x8F\xC3\xB0", "\xC3\x8F\xC3\xB0"},
+        {"undefined 1252 bytes", "C", "\x80\x81\x9D\x9F", "\xC2\x80\xC2\x81\xC2\x9D\xC2\x9F",
+         "\xE2\x82\xAC\xC2\x81\xC2\x9D\xC5\xB8"},
+    };
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(DecodeUnmarked(c.bytes, Unmarked::kTag), c.tag) << c.what;
+        EXPECT_EQ(DecodeUnmarked(c.bytes, Unmarked::kTextFile), c.textFile) << c.what;
+    }
+    unsetenv("LC_ALL");
+}
+
+// A fixed-width field whose writer cut the last character short: the rest is still read in its
+// encoding, unless the rest is plain ASCII (then the last byte is more likely Latin-1).
+TEST(Codec, FieldCutInsideItsLastCharacter)
+{
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(DecodeUnmarked("\x93\xFA\x96\x7B\x82", Unmarked::kTag, true), "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(DecodeUnmarked("\xE6\x97\xA5\xE6\x9C", Unmarked::kTag, true), "\xE6\x97\xA5");
+    EXPECT_EQ(DecodeUnmarked("Caf\xE9", Unmarked::kTag, true), "Caf\xC3\xA9");
+    // Not a field: the cut makes the bytes invalid, so Latin-1.
+    EXPECT_EQ(DecodeUnmarked("\x93\xFA\x82", Unmarked::kTag), "\xC2\x93\xC3\xBA\xC2\x82");
+    unsetenv("LC_ALL");
+}
+
+TEST(Codec, Windows1252AgreesWithIconvWhereThePageIsDefined)
+{
+    for (int b = 0x20; b < 0x100; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        std::string viaIconv;
+        if (FromCodePageStrict(byte, "CP1252", viaIconv)) {
+            EXPECT_EQ(FromWindows1252(byte), viaIconv) << b;
+        } else {
+            EXPECT_EQ(FromWindows1252(byte), FromLatin1(byte)) << b;  // the undefined five
+        }
+    }
+}
+
+TEST(Codec, StrictConversionsRefuseWhatThePageLacks)
+{
+    std::string out;
+    EXPECT_TRUE(ToCodePageStrict("\xE6\x97\xA5", "CP932", out));
+    EXPECT_EQ(out, "\x93\xFA");
+    EXPECT_FALSE(ToCodePageStrict("\xC3\xA9", "CP932", out)) << "no e acute in Shift-JIS";
+    EXPECT_FALSE(ToCodePageStrict("\xE2\x82\xAC", "ISO-8859-1", out)) << "no euro sign in Latin-1";
+    EXPECT_FALSE(ToCodePageStrict("\xFF", "ISO-8859-1", out)) << "not UTF-8";
+    EXPECT_FALSE(FromCodePageStrict("\x93", "CP932", out)) << "a lead byte alone";
+    EXPECT_FALSE(FromCodePageStrict("a", "NO-SUCH-PAGE", out));
+    EXPECT_STREQ(MultibyteCodePageFor("ja_JP.UTF-8"), "CP932");
+    EXPECT_STREQ(MultibyteCodePageFor("zh_HK"), "BIG5");
+    EXPECT_EQ(MultibyteCodePageFor("ru_RU.UTF-8"), nullptr);
+    EXPECT_EQ(MultibyteCodePageFor("en_US.UTF-8"), nullptr);
+}
+
+// Whatever the bytes, the rule gives UTF-8 (the records and the widgets take nothing else), and
+// plain ASCII comes back as it went in.
+TEST(Codec, UnmarkedTextAlwaysDecodesToUtf8)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const char* locale : {"ja_JP.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "ko_KR.UTF-8", "en_US.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        for (int i = 0; i < 3000; ++i) {
+            std::string bytes(next() % 40, '\0');
+            for (char& c : bytes)
+                c = static_cast<char>(next() % 4 == 0 ? 0x20 + next() % 0x5F : 0x80 + next() % 0x80);
+            for (Unmarked kind : {Unmarked::kTag, Unmarked::kTextFile}) {
+                for (bool cut : {false, true}) {
+                    const std::string text = DecodeUnmarked(bytes, kind, cut);
+                    ASSERT_TRUE(IsUtf8(text)) << locale << " " << bytes;
+                    if (!cut) {
+                        EXPECT_GE(text.size(), bytes.size() / 2) << "nothing dropped";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(DecodeUnmarked("plain ascii ~", Unmarked::kTag), "plain ascii ~");
+    }
+    unsetenv("LC_ALL");
 }

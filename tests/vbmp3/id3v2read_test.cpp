@@ -4,6 +4,7 @@
 // give the same record, field by field, but on the roads where we follow the standard instead.
 #include "id3v2read.h"
 #include "tags_taglib.h"
+#include "text.h"
 #include "test_locale.h"
 #include "vbmp3.h"
 #include "vspl/codec.h"
@@ -467,7 +468,7 @@ std::string Trim(std::string s)
 
 // The one difference kept on purpose. TagLib reads an ID3v1 comment of 30 bytes (no track number
 // after it) as Latin-1, past the string handler, unlike the other fields; so a comment the engine
-// wrote in the locale's code page (Shift-JIS, or CP1252's 0x80-0x9F) came back garbled. We read
+// wrote in the locale's code page (Shift-JIS, say) came back garbled. We read
 // it through the code page like the other fields. True when `ours` and `taglib` are the two
 // readings of such a comment.
 bool Id3v1CommentDifference(const Bytes& file, const std::string& ours, const std::string& taglib)
@@ -488,7 +489,7 @@ bool Id3v1CommentDifference(const Bytes& file, const std::string& ours, const st
             latin1.push_back(static_cast<char>(0x80 | (b & 0x3F)));
         }
     }
-    return taglib == Trim(latin1) && ours == Trim(vspl::codec::ToSystemText(raw));
+    return taglib == Trim(latin1) && ours == Trim(vbmp3::LegacyText(raw, raw.size() == 30));
 }
 
 // Reads the bytes both ways; empty when they agree, else what differs. `texts` counts the
@@ -732,4 +733,31 @@ TEST(Id3v2Read, Id3v1CommentInTheLocaleCodePage)
     ASSERT_TRUE(vbmp3::WriteTags(path, record));
     EXPECT_EQ(vbmp3::ReadTags(path).comment, "コメント");
     EXPECT_EQ(vbmp3::ReadTags(path).title, "Title");
+}
+
+// A changed ID3v1 field is written so that the reader gives back what the user typed, or the
+// start of it where 30 bytes cannot hold it all, never cut inside a character: random texts of
+// ASCII, Latin-1, C1 controls, kana, han, hangul and symbols under each kind of locale.
+TEST(Id3v1Text, WrittenFieldsReadBackAsTyped)
+{
+    const std::vector<std::string> pieces = {"a", "Z", " ", "~", "\xC3\xA9", "\xC3\x84", "\xC2\x93", "\xC2\xA0",
+                                             "\xE2\x82\xAC", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE6\x97\xA5",
+                                             "\xE4\xB8\xAD", "\xED\x95\x9C", "\xCE\xA9", "\xE2\x9C\x93",
+                                             "\xF0\x9F\x8E\xB5", "\xC3\x83\xC2\xA9"};
+    std::mt19937 random(7);
+    for (const char* name : {"ja_JP.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "ko_KR.UTF-8", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+        Locale locale(name);
+        for (int i = 0; i < 1500; ++i) {
+            std::string typed = "x";
+            const int n = static_cast<int>(random() % 14);
+            for (int k = 0; k < n; ++k)
+                typed += pieces[random() % pieces.size()];
+            const std::string bytes = vbmp3::UnmarkedTagBytes(typed, 30);
+            ASSERT_LE(bytes.size(), 30u);
+            const std::string back = vbmp3::LegacyText(bytes, bytes.size() == 30);
+            EXPECT_EQ(typed.compare(0, back.size(), back), 0) << name << ": " << typed << " came back as " << back;
+            EXPECT_GE(back.size() + 4, std::min<std::size_t>(typed.size(), 31)) << name << ": " << typed;
+            EXPECT_EQ(vspl::codec::Utf8PrefixLength(typed, back.size()), back.size()) << "cut inside a character";
+        }
+    }
 }

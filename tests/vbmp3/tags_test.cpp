@@ -219,10 +219,8 @@ TEST_F(Engine, WritesTagsKeepingTheAudioBytes)
         TagInfo back;
         std::memset(&back, 'z', sizeof back);
         vbmp3_getFileTagInfo(file.c_str(), &back);
-        if (c.versionAfter)
-            ExpectTag(back, {"New title", "Ünïcode Ω", "Album X", "1999", "Says 日本", "Jazz", 8});
-        else  // ID3v1 only: Windows-1252 in this locale
-            ExpectTag(back, {"New title", "Ünïcode ?", "Album X", "1999", "Says ??", "Jazz", 8});
+        // ID3v1 only: Latin-1 where it holds the text, else UTF-8: read back as written.
+        ExpectTag(back, {"New title", "Ünïcode Ω", "Album X", "1999", "Says 日本", "Jazz", 8});
     }
 }
 

@@ -239,8 +239,8 @@ void WriteAndCheck(const std::string& path, const std::string& before, Oracle& o
     ASSERT_NE(vbmp3_setTagInfo(path.c_str(), &sent, 1, 1), 0);
     Fields expected = shown;
     expected.title = kNewTitle;
-    // Without an ID3v2 tag only ID3v1 is written, in the locale's code page (Windows-1252 here).
-    expected.comment = ReadAll(before).compare(0, 3, "ID3") == 0 ? kNewComment : "Kommentar ? ?";
+    // Without an ID3v2 tag only ID3v1 is written: Latin-1 lacks Ω and 日, so UTF-8, read back whole.
+    expected.comment = kNewComment;
     EXPECT_EQ(Read(path), expected);
     const Split old = SplitFile(ReadAll(before)), now = SplitFile(ReadAll(path));
     EXPECT_EQ(now.version, old.version);

@@ -1,8 +1,10 @@
 #include "vspl/codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 
 namespace vspl::codec {
@@ -118,6 +120,208 @@ std::string ToSystemText(std::string_view bytes)
     if (IsUtf8(bytes))
         return std::string(bytes);
     return FromLegacy(bytes, LegacyCodePage());
+}
+
+const char* MultibyteCodePageFor(std::string_view locale)
+{
+    const char* page = LegacyCodePageFor(locale);
+    for (const char* multibyte : {"CP932", "GBK", "BIG5", "CP949"}) {
+        if (std::strcmp(page, multibyte) == 0)
+            return multibyte;
+    }
+    return nullptr;
+}
+
+const char* MultibyteCodePage()
+{
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v)
+            return MultibyteCodePageFor(v);
+    }
+    return nullptr;
+}
+
+namespace {
+
+bool HasNonAscii(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// One conversion descriptor per thread and direction, kept while the page stays the same (the
+// music list decodes many tags in a row, each on its reading thread).
+class Converter {
+public:
+    Converter() = default;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    ~Converter() { reset(); }
+    iconv_t get(const char* to, const char* from)
+    {
+        if (cd_ == Invalid() || to_ != to || from_ != from) {
+            reset();
+            cd_ = iconv_open(to, from);
+            to_ = to;
+            from_ = from;
+        } else {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return cd_;
+    }
+
+private:
+    static iconv_t Invalid() { return reinterpret_cast<iconv_t>(-1); }
+    void reset()
+    {
+        if (cd_ != Invalid())
+            iconv_close(cd_);
+        cd_ = Invalid();
+        to_.clear();
+        from_.clear();
+    }
+    iconv_t cd_ = Invalid();
+    std::string to_, from_;
+};
+
+// The whole of `bytes` converted, or false at the first sequence that does not convert exactly.
+// With `allowCutEnd`, input that ends inside a character converts without it, when the text
+// before it is not plain ASCII.
+bool ConvertStrict(Converter& converter, const char* to, const char* from, std::string_view bytes,
+                   std::string& out, bool allowCutEnd = false)
+{
+    out.clear();
+    iconv_t cd = converter.get(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::array<char, 512> buf;
+    while (inLeft > 0) {
+        char* o = buf.data();
+        std::size_t oLeft = buf.size();
+        const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf.data(), buf.size() - oLeft);
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == EINVAL && allowCutEnd && inLeft < 4)
+                return HasNonAscii(bytes.substr(0, bytes.size() - inLeft));
+            if (errno != E2BIG)
+                return false;
+        } else if (r != 0) {
+            return false;  // converted, but not reversibly
+        }
+    }
+    // A page with shift states ends in its initial state.
+    char* o = buf.data();
+    std::size_t oLeft = buf.size();
+    if (iconv(cd, nullptr, nullptr, &o, &oLeft) == static_cast<std::size_t>(-1))
+        return false;
+    out.append(buf.data(), buf.size() - oLeft);
+    return true;
+}
+
+void AppendCodePoint(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+} // namespace
+
+bool FromCodePageStrict(std::string_view bytes, const char* codePage, std::string& out, bool allowCutEnd)
+{
+    thread_local Converter converter;
+    return ConvertStrict(converter, "UTF-8", codePage, bytes, out, allowCutEnd);
+}
+
+bool ToCodePageStrict(std::string_view utf8, const char* codePage, std::string& out)
+{
+    thread_local Converter converter;
+    return IsUtf8(utf8) && ConvertStrict(converter, codePage, "UTF-8", utf8, out);
+}
+
+std::string FromLatin1(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes)
+        AppendCodePoint(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string FromWindows1252(std::string_view bytes)
+{
+    // 0x80-0x9F; the rest of the page is ISO-8859-1.
+    static constexpr std::array<char16_t, 32> high{
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        AppendCodePoint(out, b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b);
+    }
+    return out;
+}
+
+namespace {
+
+// The length of `bytes` without a UTF-8 sequence cut short at the end; the whole length when the
+// last sequence is complete or the end is no UTF-8 lead byte and its continuations.
+std::size_t WithoutCutUtf8End(std::string_view bytes)
+{
+    std::size_t at = bytes.size();
+    for (int back = 0; back < 3 && at > 0; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[at - 1]);
+        --at;
+        if ((c & 0xC0) != 0x80) {
+            const std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            return length > bytes.size() - at ? at : bytes.size();
+        }
+    }
+    return bytes.size();
+}
+
+// True when UTF-8 text holds a character of the Private Use Area (U+E000-U+F8FF): what a page's
+// user-defined codes decode to (CP932's 0xF0-0xF9 leads, Big5's extensions). No text a tagger
+// wrote in the page uses them, while Latin-1 names do hit them ("Bj\xF6rk": 0xF6 0x72).
+bool HasPrivateUse(std::string_view utf8)
+{
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if (lead == 0xEE || (lead == 0xEF && next >= 0x80 && next < 0xA4))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string DecodeUnmarked(std::string_view bytes, Unmarked kind, bool mayEndCut)
+{
+    if (IsUtf8(bytes))
+        return std::string(bytes);
+    if (mayEndCut) {
+        const std::string_view whole = bytes.substr(0, WithoutCutUtf8End(bytes));
+        if (whole.size() < bytes.size() && HasNonAscii(whole) && IsUtf8(whole))
+            return std::string(whole);
+    }
+    if (const char* page = MultibyteCodePage()) {
+        std::string out;
+        if (FromCodePageStrict(bytes, page, out, mayEndCut) && !HasPrivateUse(out))
+            return out;
+    }
+    return kind == Unmarked::kTag ? FromLatin1(bytes) : FromWindows1252(bytes);
 }
 
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit)

@@ -149,9 +149,9 @@ std::string FromUtf8(std::string_view b)
     return std::string(b.substr(0, b.find('\0')));
 }
 
-// The text encodings of ID3v2 as TagLib reads the byte: 0 Latin-1 (here the legacy code page),
-// 1 UTF-16 with a byte order mark, 2 UTF-16BE, 3 UTF-8, 4 UTF-16LE; any other value is read as
-// UTF-16BE.
+// The text encodings of ID3v2 as TagLib reads the byte: 0 Latin-1 (here LegacyText: UTF-8 or
+// the locale's multibyte page when the bytes are valid in it), 1 UTF-16 with a byte order mark,
+// 2 UTF-16BE, 3 UTF-8, 4 UTF-16LE; any other value is read as UTF-16BE.
 std::string Decode(std::string_view b, int encoding)
 {
     switch (encoding) {
@@ -630,9 +630,9 @@ void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out, Id3
 
 std::string Id3v2Resynch(std::string_view bytes) { return Resynch(bytes); }
 
-std::string LegacyText(std::string_view bytes)
+std::string LegacyText(std::string_view bytes, bool mayEndCut)
 {
-    return vspl::codec::ToSystemText(bytes.substr(0, bytes.find('\0')));
+    return vspl::codec::DecodeUnmarked(bytes.substr(0, bytes.find('\0')), vspl::codec::Unmarked::kTag, mayEndCut);
 }
 
 int TextToInt(std::string_view s, bool* ok)

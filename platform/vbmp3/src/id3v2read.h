@@ -76,8 +76,10 @@ void ReadId3v2(const Id3v2Header& header, Id3v2Source& body, TagFields& out, Id3
 std::string Id3v2Resynch(std::string_view bytes);
 
 // Legacy bytes (an ID3v1 field, an ID3v2 text marked Latin-1) as system text: cut at the first
-// NUL, UTF-8 when valid, else the locale's legacy code page.
-std::string LegacyText(std::string_view bytes);
+// NUL; UTF-8 when valid, else the locale's multibyte code page (Japanese, Chinese, Korean) when
+// valid in it, else Latin-1. `mayEndCut`: an ID3v1 field that fills its width, whose last
+// character its writer may have cut short (left out then).
+std::string LegacyText(std::string_view bytes, bool mayEndCut = false);
 
 // TagLib's String::toInt: wcstol over the text (leading white space, a sign, decimal digits).
 // `ok` as TagLib sets it: digits up to the end, no overflow, within int.

@@ -11,15 +11,18 @@ namespace {
 constexpr std::size_t kMaxLines = 20000;     // more than any song has
 constexpr std::size_t kMaxLineBytes = 1024;  // a line is shown in 128 bytes anyway
 
+// A lyrics file's text: UTF-16 by its byte order mark; otherwise (a UTF-8 mark dropped) UTF-8 when
+// valid, the locale's multibyte code page when valid in it, else Windows-1252.
 std::string Decode(std::string_view bytes)
 {
+    using vspl::codec::Unmarked;
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return vspl::codec::ToSystemText(bytes.substr(3));
+        return vspl::codec::DecodeUnmarked(bytes.substr(3), Unmarked::kTextFile);
     if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE")
         return vspl::codec::FromLegacy(bytes.substr(2), "UTF-16LE");
     if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF")
         return vspl::codec::FromLegacy(bytes.substr(2), "UTF-16BE");
-    return vspl::codec::ToSystemText(bytes);
+    return vspl::codec::DecodeUnmarked(bytes, Unmarked::kTextFile);
 }
 
 bool Digits(std::string_view s, std::size_t& pos, std::int64_t& value, std::size_t maxDigits)

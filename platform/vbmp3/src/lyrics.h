@@ -11,8 +11,9 @@ namespace vbmp3 {
 
 class Lyrics {
 public:
-    // Parses file bytes (any of UTF-8 with or without a BOM, UTF-16 with a BOM, the locale's
-    // legacy code page). Lines are kept in time order.
+    // Parses file bytes (UTF-16 with a BOM; else UTF-8 with or without a BOM when valid, the
+    // locale's multibyte code page when valid in it, else Windows-1252). Lines are kept in time
+    // order.
     void parse(std::string_view bytes);
     // Timed lines from elsewhere (a tag): times in ms, in any order; texts in UTF-8.
     void setTimed(std::vector<std::pair<std::int64_t, std::string>> lines);

@@ -4,7 +4,6 @@
 #include "id3v2write.h"
 #include "text.h"
 #include "vbmp3.h"
-#include "vspl/codec.h"
 
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
@@ -44,8 +43,8 @@ std::string Trimmed(std::string s)
     return s.substr(i);
 }
 
-// Legacy bytes (ID3v1 fields, ID3v2 frames marked Latin-1) decoded as the locale's code page
-// when they are not UTF-8 and not plain ASCII, as a Windows machine of that locale read them.
+// Legacy bytes (ID3v1 fields, ID3v2 frames marked Latin-1) decoded by the reader's rule
+// (LegacyText): UTF-8, the locale's multibyte code page, else Latin-1.
 std::string LegacyBytes(const TagLib::ByteVector& data)
 {
     return LegacyText(std::string_view(data.data(), data.size()));
@@ -55,11 +54,14 @@ class Id3v1Text final : public TagLib::ID3v1::StringHandler {
 public:
     TagLib::String parse(const TagLib::ByteVector& data) const override
     {
-        return TagLib::String(Trimmed(LegacyBytes(data)), TagLib::String::UTF8);
+        // A field that fills its width, as the tag's own reader takes it (ParseId3v1).
+        const std::string_view bytes(data.data(), data.size());
+        return TagLib::String(Trimmed(LegacyText(bytes, bytes.find('\0') == std::string_view::npos)),
+                              TagLib::String::UTF8);
     }
     TagLib::ByteVector render(const TagLib::String& s) const override
     {
-        const std::string bytes = ToLegacy(Utf8(s));
+        const std::string bytes = UnmarkedTagBytes(Utf8(s), 30);
         return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
     }
 };
@@ -180,14 +182,14 @@ private:
     std::size_t capacity_ = 0, start_ = 0, held_ = 0;
 };
 
-// An ID3v1 tag as TagLib's ID3v1::Tag reads it with our string handler, with one exception:
+// An ID3v1 tag as TagLib's ID3v1::Tag reads it with our string handler, with two exceptions:
 // TagLib takes a 30-byte comment (no track number after it) as Latin-1, past the handler, so a
-// comment we wrote in the locale's code page would come back garbled. Here every field goes
-// through the handler.
+// comment we wrote in the locale's code page would come back garbled; here every field goes
+// through the handler. And a field that fills its width may end in a character its writer cut
+// short (a long Japanese title, say): that character is left out, not the field taken for Latin-1.
 std::string Handled(std::string_view bytes)
 {
-    std::string s = Trimmed(LegacyText(bytes));
-    return vspl::codec::IsUtf8(s) ? s : std::string();
+    return Trimmed(LegacyText(bytes, bytes.find('\0') == std::string_view::npos));
 }
 
 TagFields ParseId3v1(std::string_view d)
@@ -396,21 +398,11 @@ bool CopyXattrs(int from, int to)
     return true;
 }
 
-// A text as an ID3v1 field: the locale's legacy code page, at most `size` bytes, never cut inside
-// a character, NUL-padded.
+// A text as an ID3v1 field (UnmarkedTagBytes: the locale's multibyte page or Latin-1, else UTF-8),
+// at most `size` bytes, never cut inside a character, NUL-padded.
 std::string Id3v1Field(std::string_view utf8, std::size_t size)
 {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        n = std::min(n, utf8.size() - i);
-        const std::string bytes = ToLegacy(utf8.substr(i, n));
-        if (out.size() + bytes.size() > size)
-            break;
-        out += bytes;
-        i += n;
-    }
+    std::string out = UnmarkedTagBytes(utf8, size);
     out.resize(size, '\0');
     return out;
 }

@@ -2,9 +2,8 @@
 
 #include "vspl/codec.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <iconv.h>
 
 namespace vbmp3 {
 
@@ -32,32 +31,31 @@ std::string ArgText(const char* text, std::size_t limit)
     return std::string(text, strnlen(text, limit));
 }
 
-std::string ToLegacy(std::string_view utf8)
+std::string UnmarkedTagBytes(std::string_view utf8, std::size_t limit)
 {
-    const char* page = vspl::codec::LegacyCodePage();
-    iconv_t cd = iconv_open(page, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string(utf8);
-    std::string out;
-    char buf[256];
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    while (inLeft > 0) {
-        char* o = buf;
-        std::size_t oLeft = sizeof buf;
-        const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buf, static_cast<std::size_t>(o - buf));
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // A character the page lacks, or broken input: one '?' for the whole sequence.
-            out.push_back('?');
-            std::size_t skip = 1;
-            while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
-                ++skip;
-            in += skip;
-            inLeft -= skip;
-        }
+    namespace codec = vspl::codec;
+    const std::string_view asUtf8 = utf8.substr(0, codec::Utf8PrefixLength(utf8, limit));
+    if (std::all_of(asUtf8.begin(), asUtf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(asUtf8);  // plain ASCII
+    const char* page = codec::MultibyteCodePage();
+    if (!page)
+        page = "ISO-8859-1";
+    std::string out, bytes;
+    std::size_t used = 0;
+    while (used < utf8.size()) {
+        const auto c = static_cast<unsigned char>(utf8[used]);
+        const std::size_t n = std::min<std::size_t>(c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4, utf8.size() - used);
+        if (!codec::ToCodePageStrict(utf8.substr(used, n), page, bytes))
+            return std::string(asUtf8);  // a character the page lacks
+        if (out.size() + bytes.size() > limit)
+            break;
+        out += bytes;
+        used += n;
     }
-    iconv_close(cd);
+    // Bytes of the page that happen to be valid UTF-8 too would be read as UTF-8 (a field that
+    // fills its width, as one whose last character may have been cut).
+    if (codec::DecodeUnmarked(out, codec::Unmarked::kTag, out.size() == limit) != utf8.substr(0, used))
+        return std::string(asUtf8);
     return out;
 }
 

@@ -17,7 +17,10 @@ std::string GetField(const char* field, std::size_t size);
 // Text from a C string argument, bounded (a path or a record field is never longer).
 std::string ArgText(const char* text, std::size_t limit = 4096);
 
-// System text (UTF-8) in the locale's legacy code page; characters it lacks become '?'.
-std::string ToLegacy(std::string_view utf8);
+// System text (UTF-8) as the bytes of a tag field without an encoding of its own (ID3v1), at
+// most `limit` bytes, never cut inside a character, read back as the same text (LegacyText): in
+// the locale's multibyte code page (Japanese, Chinese, Korean) or else ISO-8859-1 when that holds
+// every character; otherwise in UTF-8, which the reader takes first, rather than losing them.
+std::string UnmarkedTagBytes(std::string_view utf8, std::size_t limit);
 
 } // namespace vbmp3

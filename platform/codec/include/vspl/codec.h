@@ -1,8 +1,9 @@
 // Text as the player sees it: bytes, with UTF-8 as the system code page.
 //
-// Bytes that are not valid UTF-8 (ID3v1 tags, old lyrics, help and MIDI texts) are decoded with
-// the legacy code page of the user's locale, as a Windows machine of that locale would have read
-// them. One module does this for the whole program. Qt-free.
+// Bytes that are not valid UTF-8 (help, WAVE and MIDI texts) are decoded with the legacy code page
+// of the user's locale, as a Windows machine of that locale would have read them; tags and lyrics
+// files have a stricter rule of their own (DecodeUnmarked). One module does this for the whole
+// program. Qt-free.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,36 @@ std::string FromLegacy(std::string_view bytes, const char* codePage);
 // Bytes to system text: valid UTF-8 stays as it is, anything else is decoded from the locale's
 // legacy code page.
 std::string ToSystemText(std::string_view bytes);
+
+// The locale's legacy code page when it is a multibyte page (CP932, GBK, BIG5, CP949), else null.
+const char* MultibyteCodePageFor(std::string_view localeName);
+const char* MultibyteCodePage();
+
+// Decodes bytes of a code page into UTF-8 when every byte sequence is defined in the page; false
+// (and `out` of no use) otherwise. A character cut short at the end fails too, unless
+// `allowCutEnd` is set and the text before it is not plain ASCII: then it is left out.
+bool FromCodePageStrict(std::string_view bytes, const char* codePage, std::string& out,
+                        bool allowCutEnd = false);
+// Encodes UTF-8 into a code page when the page holds every character; false otherwise.
+bool ToCodePageStrict(std::string_view utf8, const char* codePage, std::string& out);
+
+// ISO-8859-1 into UTF-8: every byte is the code point of the same number.
+std::string FromLatin1(std::string_view bytes);
+// Windows-1252 into UTF-8; the five bytes the page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+// become the code points of the same number, as web browsers decode them.
+std::string FromWindows1252(std::string_view bytes);
+
+// Text whose encoding nobody recorded: ID3v1 fields and ID3v2 texts marked ISO-8859-1 (kTag), and
+// lyrics files without a byte order mark (kTextFile). Bytes that are valid UTF-8 are UTF-8 (taggers
+// often write UTF-8 into frames marked Latin-1); otherwise, under a locale whose legacy code page
+// is a multibyte page, that page when the bytes are valid in it (its user-defined codes, which
+// decode to private-use characters, do not count); otherwise ISO-8859-1 for a tag
+// (what the ID3 standard says) and Windows-1252 for a text file. Plain ASCII is returned as it is.
+// `mayEndCut`: the bytes fill a fixed-width field (ID3v1) whose writer may have cut the last
+// character short; such a character is left out when the text before it is not plain ASCII
+// (UTF-8 or the multibyte page), rather than taking the whole field for Latin-1.
+enum class Unmarked { kTag, kTextFile };
+std::string DecodeUnmarked(std::string_view bytes, Unmarked kind, bool mayEndCut = false);
 
 // The length of the longest prefix of `text` of at most `limit` bytes that does not end inside
 // a UTF-8 sequence.

@@ -108,7 +108,12 @@ TEST(Codec, DecodesUnmarkedTextByOneRule)
         {"invalid in page", "ja_JP.UTF-8", "\x93\xFA\xFD", "\xC2\x93\xC3\xBA\xC3\xBD", "\xE2\x80\x9C\xC3\xBA\xC3\xBD"},
         // A single-byte locale has no multibyte page: Shift-JIS is not guessed.
         {"shift-jis under en", "en_US.UTF-8", "\x93\xFA", "\xC2\x93\xC3\xBA", "\xE2\x80\x9C\xC3\xBA"},
-        {"cp1251 under ru", "ru_RU.UTF-8", "\xCF\xF0", "\xC3\x8F\xC3\xB0", "\xC3\x8F\xC3\xB0"},
+        // A Cyrillic locale keeps its own single-byte page (П р), as its users' taggers wrote it;
+        // the one byte CP1251 leaves undefined (0x98) makes the text Latin-1 again.
+        {"cp1251 under ru", "ru_RU.UTF-8", "\xCF\xF0", "\xD0\x9F\xD1\x80", "\xD0\x9F\xD1\x80"},
+        {"cp1251 under uk", "uk_UA.UTF-8", "\xB2\xE2", "\xD0\x86\xD0\xB2", "\xD0\x86\xD0\xB2"},
+        {"undefined in cp1251", "ru_RU.UTF-8", "\xF0\x98", "\xC3\xB0\xC2\x98", "\xC3\xB0\xCB\x9C"},
+        {"cp1251 under en", "en_US.UTF-8", "\xCF\xF0", "\xC3\x8F\xC3\xB0", "\xC3\x8F\xC3\xB0"},
         {"undefined 1252 bytes", "C", "\x80\x81\x9D\x9F", "\xC2\x80\xC2\x81\xC2\x9D\xC2\x9F",
          "\xE2\x82\xAC\xC2\x81\xC2\x9D\xC5\xB8"},
     };

@@ -12,8 +12,8 @@ write round trip puts in (every value but the name and locale in hex of its UTF-
 
 What each must read as is worked out here with Python's own codecs, from the decoding the row
 names for tags and for text files: an independent account of the rule (UTF-8 first, then the
-locale's multibyte page when the bytes are valid in it, else Latin-1 for tags and Windows-1252
-for text files), not a copy of the player's code.
+locale's multibyte or Cyrillic page when the bytes are valid in it, else Latin-1 for tags and
+Windows-1252 for text files), not a copy of the player's code.
 """
 import os
 import struct
@@ -21,9 +21,11 @@ import subprocess
 import sys
 
 JA, ZH_CN, ZH_TW, KO, EN = "ja_JP.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "ko_KR.UTF-8", "en_US.UTF-8"
+RU = "ru_RU.UTF-8"
 
 # An artist each locale's page holds (written in that page into ID3v1) for the round trip.
-ARTIST = {JA: "新しい歌手", ZH_CN: "新歌手", ZH_TW: "新歌手", KO: "새 가수", EN: "Ärtist Ünïcode"}
+ARTIST = {JA: "新しい歌手", ZH_CN: "新歌手", ZH_TW: "新歌手", KO: "새 가수", EN: "Ärtist Ünïcode",
+          RU: "Новый певец"}
 
 NIHON_UTF8 = "日本".encode("utf-8")
 assert NIHON_UTF8.decode("cp932") != "日本", "UTF-8 that is also valid Shift-JIS"
@@ -58,6 +60,9 @@ ROWS = [
     # No multibyte page under a Western locale: Shift-JIS is not guessed; Windows-1252's quotes
     # and euro sign are Latin-1 control characters in a tag, themselves in a text file.
     ("cp932_en", EN, "日本".encode("cp932"), "latin-1", "cp1252"),
+    # A Cyrillic locale's own single-byte page; bytes it leaves undefined (0x98) fall back.
+    ("cp1251_ru", RU, "Песня".encode("cp1251"), "cp1251", "cp1251"),
+    ("invalid_ru", RU, "Пе".encode("cp1251") + b"\x98", "latin-1", "cp1252"),
     ("cp1252_en", EN, b"\x93Quoted\x94 \x805", "latin-1", "cp1252"),
     # An ID3v1 title cut inside its last character still reads as Shift-JIS without it; elsewhere
     # such bytes are no valid Shift-JIS.

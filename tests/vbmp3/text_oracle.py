@@ -14,8 +14,8 @@ find:
   file that had none, a title that decodes to what was shown (or the start of it, when it does
   not fit in 30 bytes); the artist and album decoding to the new texts.
 ID3v1 bytes and the bytes of frames marked ISO-8859-1 are decoded here by the rule: UTF-8 when
-valid, else the locale's multibyte page (ja CP932, zh_CN GBK, zh_TW Big5, ko CP949) when valid in
-it, else Latin-1. Prints what differs; exits 1 when anything does.
+valid, else the locale's multibyte page (ja CP932, zh_CN GBK, zh_TW Big5, ko CP949) or regional
+single-byte page (Cyrillic CP1251) when valid in it, else Latin-1. Prints what differs; exits 1 when anything does.
 """
 import sys
 
@@ -33,6 +33,8 @@ def page(locale):
         return "big5"
     if lang.startswith("zh"):
         return "gbk"
+    if lang.split("_")[0] in ("ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "tg"):
+        return "cp1251"
     return None
 
 

@@ -142,6 +142,26 @@ const char* MultibyteCodePage()
     return nullptr;
 }
 
+const char* RegionalCodePageFor(std::string_view locale)
+{
+    const char* page = LegacyCodePageFor(locale);
+    for (const char* regional : {"CP1251", "CP1250"}) {
+        if (std::strcmp(page, regional) == 0)
+            return regional;
+    }
+    return nullptr;
+}
+
+const char* RegionalCodePage()
+{
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v)
+            return RegionalCodePageFor(v);
+    }
+    return nullptr;
+}
+
 namespace {
 
 bool HasNonAscii(std::string_view bytes)
@@ -319,6 +339,10 @@ std::string DecodeUnmarked(std::string_view bytes, Unmarked kind, bool mayEndCut
     if (const char* page = MultibyteCodePage()) {
         std::string out;
         if (FromCodePageStrict(bytes, page, out, mayEndCut) && !HasPrivateUse(out))
+            return out;
+    } else if (const char* regional = RegionalCodePage()) {
+        std::string out;
+        if (FromCodePageStrict(bytes, regional, out))
             return out;
     }
     return kind == Unmarked::kTag ? FromLatin1(bytes) : FromWindows1252(bytes);

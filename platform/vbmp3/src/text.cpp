@@ -39,6 +39,8 @@ std::string UnmarkedTagBytes(std::string_view utf8, std::size_t limit)
         return std::string(asUtf8);  // plain ASCII
     const char* page = codec::MultibyteCodePage();
     if (!page)
+        page = codec::RegionalCodePage();
+    if (!page)
         page = "ISO-8859-1";
     std::string out, bytes;
     std::size_t used = 0;

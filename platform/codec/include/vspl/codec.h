@@ -33,6 +33,11 @@ std::string ToSystemText(std::string_view bytes);
 // The locale's legacy code page when it is a multibyte page (CP932, GBK, BIG5, CP949), else null.
 const char* MultibyteCodePageFor(std::string_view localeName);
 const char* MultibyteCodePage();
+// The locale's legacy code page when it is a single-byte page other than Windows-1252 (CP1251 for
+// Cyrillic locales, CP1250 for Serbian in Latin script), else null: tags and lyrics written on
+// such a system are in that page far more often than in Latin-1.
+const char* RegionalCodePageFor(std::string_view localeName);
+const char* RegionalCodePage();
 
 // Decodes bytes of a code page into UTF-8 when every byte sequence is defined in the page; false
 // (and `out` of no use) otherwise. A character cut short at the end fails too, unless
@@ -52,8 +57,9 @@ std::string FromWindows1252(std::string_view bytes);
 // lyrics files without a byte order mark (kTextFile). Bytes that are valid UTF-8 are UTF-8 (taggers
 // often write UTF-8 into frames marked Latin-1); otherwise, under a locale whose legacy code page
 // is a multibyte page, that page when the bytes are valid in it (its user-defined codes, which
-// decode to private-use characters, do not count); otherwise ISO-8859-1 for a tag
-// (what the ID3 standard says) and Windows-1252 for a text file. Plain ASCII is returned as it is.
+// decode to private-use characters, do not count); otherwise, under a locale of a regional
+// single-byte page (Cyrillic), that page when it defines every byte; otherwise ISO-8859-1 for a
+// tag (what the ID3 standard says) and Windows-1252 for a text file. Plain ASCII is returned as it is.
 // `mayEndCut`: the bytes fill a fixed-width field (ID3v1) whose writer may have cut the last
 // character short; such a character is left out when the text before it is not plain ASCII
 // (UTF-8 or the multibyte page), rather than taking the whole field for Latin-1.

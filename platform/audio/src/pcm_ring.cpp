@@ -26,8 +26,11 @@ std::size_t PcmRing::read(float* out, std::size_t frames)
             head_ = (head_ + run) % capacity_;
             done += run;
         }
+        // The waiting producer is woken once, when the room it needs comes; not at every read,
+        // and not at all once the stream has ended (it waits for a seek then).
+        const std::size_t before = capacity_ - count_;
         count_ -= n;
-        if (wantSpace_ > 0 && capacity_ - count_ >= wantSpace_)
+        if (wantSpace_ > 0 && !ended_ && before < wantSpace_ && capacity_ - count_ >= wantSpace_)
             spaceReady_.notify_one();
     }
     if (n > 0 && onRead_)

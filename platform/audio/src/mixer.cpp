@@ -185,7 +185,10 @@ void Mixer::mix(float* out, std::size_t frames)
     }
     bool first = true;  // out still holds only silence
     for (const auto& s : playing_) {
-        s->holding.store(true);
+        // Marked before the read that may take a source's last frames; a source already at its
+        // end gives nothing, and a finished stream stays finished through the block.
+        if (!s->source->atEnd())
+            s->holding.store(true);
         if (s->converter)
             mixConverted(*s, out, frames);
         else

@@ -49,12 +49,12 @@ printf 'ratio (engine throughput / mpg123): wall %.3f, per CPU second %.3f   goa
   "$(echo "$ref_wall / $eng_wall" | bc -l)" "$(echo "$ref_cpu / $eng_cpu" | bc -l)"
 
 echo "== CPU time of 60 s real-time playback, dummy driver =="
-read -r eng_cpu eng_pos < <("$bench" play "$work/five.mp3" 60)
+read -r eng_cpu eng_pos eng_underruns < <("$bench" play "$work/five.mp3" 60)
 /usr/bin/time -f '%U %S' -o "$work/ffplay.time" \
   ffplay -nodisp -autoexit -loglevel quiet -t 60 "$work/five.mp3" </dev/null >/dev/null 2>&1
 ff_cpu=$(tail -1 "$work/ffplay.time" | awk '{print $1 + $2}')
 printf 'ffplay         %7.3f s CPU\n' "$ff_cpu"
-printf 'libvbmp3       %7.3f s CPU  (position after the run: %s s)\n' "$eng_cpu" "$eng_pos"
+printf 'libvbmp3       %7.3f s CPU  (position after the run: %s s, underruns: %s)\n' "$eng_cpu" "$eng_pos" "$eng_underruns"
 printf 'ratio (engine / ffplay)  %.3f   goal <= 0.8\n' "$(echo "$eng_cpu / $ff_cpu" | bc -l)"
 
 echo "== seek 60 minutes into two_hours.mp3 =="

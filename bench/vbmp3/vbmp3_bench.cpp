@@ -59,7 +59,10 @@ int Play(const char* file, int seconds)
     while (Clock::now() < end && vbmp3_getState(&pos) == 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the player's poll
     vbmp3_stop();
-    std::printf("%.4f %d\n", CpuSeconds() - cpu0, static_cast<int>(pos));
+    // Blocks the output played short because the decoder had not delivered in time.
+    const auto underruns = vspl::audio::Output::instance().underruns();
+    std::printf("%.4f %d %llu\n", CpuSeconds() - cpu0, static_cast<int>(pos),
+                static_cast<unsigned long long>(underruns));
     return 0;
 }
 

@@ -10,9 +10,10 @@
 // period of what is open while something plays, and not at all (until the idle close) when
 // nothing does.
 //
-// Locking: `ctl_` guards what is open and the names; it is never taken by the mixer, and
-// pausing, played counts and ends never take it (an unpause takes it only when the output is
-// closed, to open it). The service thread's sleep has a small lock of its own.
+// Locking: `ctl_` guards what is open and the names; it is never taken by the mixer nor held
+// while a block is mixed, and pausing, played counts and ends never take it (an unpause takes it
+// only when the output is closed, to open it). The service thread's sleep has a small lock of
+// its own.
 #include "vspl/audio.h"
 
 #include "backend.h"
@@ -186,7 +187,12 @@ private:
             if (playing) {
                 if (!wasPlaying)
                     backend_->resume();
-                backend_->service();
+                // The clock mixes here: without the control lock, so a rename, a manual pump or
+                // an unpause never waits for a block. Only this thread replaces the backend.
+                Backend* backend = backend_.get();
+                lock.unlock();
+                backend->service();
+                lock.lock();
                 idleSince = Clock::time_point::max();
             } else if (idleSince == Clock::time_point::max()) {
                 idleSince = now;

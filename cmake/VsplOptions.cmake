@@ -1,6 +1,10 @@
 # One INTERFACE target with the project's warnings (and sanitizers) that every target links.
 option(VSPL_WERROR "Treat warnings as errors" OFF)
 option(VSPL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VSPL_TSAN "Build with ThreadSanitizer" OFF)
+if(VSPL_TSAN AND VSPL_SANITIZE)
+  message(FATAL_ERROR "VSPL_TSAN and VSPL_SANITIZE cannot be combined: build them in separate folders")
+endif()
 
 add_library(vspl_options INTERFACE)
 target_compile_options(vspl_options INTERFACE -Wall -Wextra -Wpedantic)
@@ -11,6 +15,10 @@ if(VSPL_SANITIZE)
   target_compile_options(vspl_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                 -fno-sanitize-recover=undefined)
   target_link_options(vspl_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VSPL_TSAN)
+  target_compile_options(vspl_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(vspl_options INTERFACE -fsanitize=thread)
 endif()
 
 # Adds a GoogleTest or QtTest executable as a ctest case that runs headless.

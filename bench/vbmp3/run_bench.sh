@@ -4,6 +4,7 @@
 #   CPU time of 60 s real-time playback against `ffplay -nodisp -autoexit`, both on SDL's
 #   dummy driver                                  (goal: ratio <= 0.8)
 #   time from vbmp3_seek to the first new sample, 60 minutes into a 2-hour file (goal < 10 ms)
+#   wake-ups a second of the engine's and the output's threads while playing and while paused
 # Usage: bench/vbmp3/run_bench.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,12 +50,12 @@ printf 'ratio (engine throughput / mpg123): wall %.3f, per CPU second %.3f   goa
   "$(echo "$ref_wall / $eng_wall" | bc -l)" "$(echo "$ref_cpu / $eng_cpu" | bc -l)"
 
 echo "== CPU time of 60 s real-time playback, dummy driver =="
-read -r eng_cpu eng_pos < <("$bench" play "$work/five.mp3" 60)
+read -r eng_cpu eng_pos eng_underruns < <("$bench" play "$work/five.mp3" 60)
 /usr/bin/time -f '%U %S' -o "$work/ffplay.time" \
   ffplay -nodisp -autoexit -loglevel quiet -t 60 "$work/five.mp3" </dev/null >/dev/null 2>&1
 ff_cpu=$(tail -1 "$work/ffplay.time" | awk '{print $1 + $2}')
 printf 'ffplay         %7.3f s CPU\n' "$ff_cpu"
-printf 'libvbmp3       %7.3f s CPU  (position after the run: %s s)\n' "$eng_cpu" "$eng_pos"
+printf 'libvbmp3       %7.3f s CPU  (position after the run: %s s, underruns: %s)\n' "$eng_cpu" "$eng_pos" "$eng_underruns"
 printf 'ratio (engine / ffplay)  %.3f   goal <= 0.8\n' "$(echo "$eng_cpu / $ff_cpu" | bc -l)"
 
 echo "== seek 60 minutes into two_hours.mp3 =="
@@ -62,3 +63,8 @@ read -r median p90 worst first < <("$bench" seek "$work/two_hours.mp3" 60)
 printf 'vbmp3_seek to the first new sample: median %s ms, 90th percentile %s ms, worst %s ms   goal < 10 ms\n' \
   "$median" "$p90" "$worst"
 printf '  (a seek straight after vbmp3_open: %s ms)\n' "$first"
+
+echo "== wake-ups of the engine's and the output's threads, five.mp3 =="
+read -r woken_playing woken_paused < <("$bench" wakeups "$work/five.mp3")
+printf 'while playing %s/s, while paused %s/s (the clock output; an SDL device adds its own thread)\n' \
+  "$woken_playing" "$woken_paused"

@@ -3,6 +3,8 @@
 //   vbmp3_bench play FILE SECONDS  CPU seconds used by real-time playback (device or dummy)
 //   vbmp3_bench seek FILE MINUTE   ms from vbmp3_seek to the first new sample played (median,
 //                                  90th percentile and worst of 21; then the first seek after open)
+//   vbmp3_bench wakeups FILE       wake-ups a second of the process's other threads while the
+//                                  file plays in real time, then while it is paused (3 s each)
 #include "vbmp3.h"
 #include "vspl/audio.h"
 
@@ -11,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -59,7 +64,10 @@ int Play(const char* file, int seconds)
     while (Clock::now() < end && vbmp3_getState(&pos) == 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the player's poll
     vbmp3_stop();
-    std::printf("%.4f %d\n", CpuSeconds() - cpu0, static_cast<int>(pos));
+    // Blocks the output played short because the decoder had not delivered in time.
+    const auto underruns = vspl::audio::Output::instance().underruns();
+    std::printf("%.4f %d %llu\n", CpuSeconds() - cpu0, static_cast<int>(pos),
+                static_cast<unsigned long long>(underruns));
     return 0;
 }
 
@@ -105,6 +113,54 @@ int Seek(const char* file, int minute)
     return 0;
 }
 
+// Voluntary context switches of every thread but the caller's: how often each was woken.
+std::map<std::string, long> Wakeups()
+{
+    std::map<std::string, long> out;
+    const std::string self = std::to_string(gettid());
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    while (const dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' || self == e->d_name)
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                out[e->d_name] = std::stol(line.substr(24));
+        }
+    }
+    closedir(dir);
+    return out;
+}
+
+double WakeupsPerSecond(int seconds)
+{
+    const auto before = Wakeups();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    long total = 0;
+    for (const auto& [tid, n] : Wakeups()) {
+        const auto it = before.find(tid);
+        total += n - (it == before.end() ? 0 : it->second);
+    }
+    return static_cast<double>(total) / seconds;
+}
+
+int CountWakeups(const char* file)
+{
+    InputInfo in{};
+    vbmp3_open(file, &in);
+    vbmp3_play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double playing = WakeupsPerSecond(3);
+    vbmp3_pause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the device's idle close
+    const double paused = WakeupsPerSecond(3);
+    vbmp3_close();
+    std::printf("%.1f %.1f\n", playing, paused);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -117,6 +173,8 @@ int main(int argc, char** argv)
         return Play(argv[2], std::atoi(argv[3]));
     if (argc >= 4 && std::strcmp(argv[1], "seek") == 0)
         return Seek(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: vbmp3_bench decode FILE | play FILE SECONDS | seek FILE MINUTE\n");
+    if (argc >= 3 && std::strcmp(argv[1], "wakeups") == 0)
+        return CountWakeups(argv[2]);
+    std::fprintf(stderr, "usage: vbmp3_bench decode FILE | play FILE SECONDS | seek FILE MINUTE | wakeups FILE\n");
     return 2;
 }

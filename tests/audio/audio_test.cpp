@@ -1,10 +1,14 @@
 #include "vspl/audio.h"
+#include "vspl/pcm_ring.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -52,6 +56,61 @@ public:
     std::atomic<bool> inRead_{false};
     std::chrono::milliseconds readDelay_{0};
 };
+
+// A source whose read() blocks until the test opens its gate: a producer that stalls the thread
+// that pulls from it.
+class GateSource : public Source {
+public:
+    StreamFormat format() const override { return {44100, 2}; }
+    std::size_t read(float* out, std::size_t frames) override
+    {
+        std::unique_lock lock(m_);
+        inRead_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+        inRead_ = false;
+        std::fill(out, out + frames * 2, 0.0f);
+        return frames;
+    }
+    bool atEnd() const override { return false; }
+
+    // Waits (up to 10 s) until a read() is blocked at the gate.
+    bool waitUntilBlocked()
+    {
+        std::unique_lock lock(m_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return inRead_; });
+    }
+    bool blocked()
+    {
+        std::lock_guard lock(m_);
+        return inRead_;
+    }
+    void open()
+    {
+        std::lock_guard lock(m_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool inRead_ = false;
+    bool open_ = false;
+};
+
+// Polls `done` until it holds or `seconds` pass.
+template <typename F>
+bool Eventually(F done, double seconds = 10)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Frequency of a channel of interleaved samples from its rising zero crossings.
 double Frequency(const std::vector<float>& samples, int channels, int channel, int rate)
@@ -221,4 +280,113 @@ TEST_F(AudioOutput, RealDeviceAdvancesInRealTimeAndRemoveStopsReads)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(tone->reads_.load(), reads);
     out.setManualPump(true);
+}
+
+// The player polls positions and ends every 100 ms from its GUI thread: while the audio thread is
+// stuck in a source's read(), pausing, positions and ends of every stream still answer at once.
+TEST_F(AudioOutput, PollsAndPausesNeverWaitForTheAudioThread)
+{
+    out.setManualPump(false);
+    auto gate = std::make_shared<GateSource>();
+    auto tone = std::make_shared<ToneSource>(out.deviceFormat().sampleRate, 2, 0, 0.5, 1 << 24);
+    const StreamId stuck = Play(gate);
+    const StreamId other = Play(tone);
+    ASSERT_TRUE(gate->waitUntilBlocked());
+    auto polls = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 3; ++i) {
+            out.playedFrames(stuck);
+            out.finished(stuck);
+            out.playedFrames(other);
+            out.finished(other);
+            out.setPaused(other, true);
+            out.setPaused(other, false);
+        }
+        return true;
+    });
+    const bool answered = polls.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the polls waited for the audio thread";
+    EXPECT_TRUE(gate->blocked()) << "the read was not blocked all along: the test shows nothing";
+    gate->open();
+    polls.wait();
+    out.setManualPump(true);
+}
+
+// A ring whose producer has nothing yet: the output plays silence without waiting for it, counts
+// the underruns, and the stream neither advances nor ends.
+TEST_F(AudioOutput, UnderrunPlaysSilenceAndIsCounted)
+{
+    out.setManualPump(false);
+    auto ring = std::make_shared<PcmRing>(out.deviceFormat(), 44100);
+    const std::uint64_t before = out.underruns();
+    const StreamId id = Play(ring);
+    EXPECT_TRUE(Eventually([&] { return out.underruns() >= before + 3; }));
+    EXPECT_EQ(out.playedFrames(id), 0);
+    EXPECT_FALSE(out.finished(id));
+    // The producer catches up: what it gives plays, and the stream ends after it.
+    const std::vector<float> second(44100 * 2, 0.25f);
+    ASSERT_EQ(ring->write(second.data(), 44100), 44100u);
+    ring->setEnded();
+    EXPECT_TRUE(Eventually([&] { return out.finished(id); }));
+    EXPECT_EQ(out.playedFrames(id), 44100);
+    out.setManualPump(true);
+}
+
+// The ring itself: order across the wrap, seeking, the end, and a producer woken by room.
+TEST(PcmRing, KeepsOrderAcrossTheWrapAndEndsOnlyWhenEmptied)
+{
+    PcmRing ring({8000, 1}, 5);
+    const float a[] = {1, 2, 3, 4};
+    EXPECT_EQ(ring.write(a, 4), 4u);
+    float got[8] = {};
+    EXPECT_EQ(ring.read(got, 3), 3u);
+    EXPECT_EQ(got[2], 3.0f);
+    const float b[] = {5, 6, 7, 8, 9};
+    EXPECT_EQ(ring.write(b, 5), 4u) << "only what fits";
+    std::size_t room = 1;
+    ring.writeRegion(room);
+    EXPECT_EQ(room, 0u);
+    EXPECT_EQ(ring.read(got, 8), 5u);
+    EXPECT_EQ(std::vector<float>(got, got + 5), (std::vector<float>{4, 5, 6, 7, 8}));
+    EXPECT_FALSE(ring.atEnd());
+    ring.write(a, 2);
+    ring.setEnded();
+    EXPECT_FALSE(ring.atEnd()) << "frames are still held";
+    ring.setSeeking(true);
+    EXPECT_EQ(ring.read(got, 8), 0u) << "nothing while seeking";
+    EXPECT_FALSE(ring.atEnd());
+    ring.setSeeking(false);
+    EXPECT_EQ(ring.read(got, 8), 2u);
+    EXPECT_TRUE(ring.atEnd());
+    ring.clear();
+    EXPECT_FALSE(ring.atEnd()) << "a seek forgets the end";
+}
+
+TEST(PcmRing, ProducerSleepsUntilThereIsRoomOrItIsStopped)
+{
+    PcmRing ring({8000, 1}, 100);
+    std::vector<float> full(100, 0.5f);
+    ring.write(full.data(), 100);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> woke{false};
+    std::thread producer([&] {
+        ring.waitForSpace(40, stop);
+        woke = true;
+    });
+    float sink[100];
+    ring.read(sink, 30);  // not enough room yet
+    ring.read(sink, 10);  // now there is
+    EXPECT_TRUE(Eventually([&] { return woke.load(); }));
+    producer.join();
+    EXPECT_GE(ring.space(), 40u);
+
+    woke = false;
+    ring.write(full.data(), 100);
+    std::thread stopped([&] {
+        ring.waitForSpace(40, stop);
+        woke = true;
+    });
+    stop = true;
+    ring.wake();
+    EXPECT_TRUE(Eventually([&] { return woke.load(); }));
+    stopped.join();
 }

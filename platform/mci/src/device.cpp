@@ -89,6 +89,7 @@ void PlaybackDevice::startLocked()
         wallStart_ = std::chrono::steady_clock::now();
         wallRunning_ = true;
     }
+    sourceStarted();
 }
 
 void PlaybackDevice::holdLocked()

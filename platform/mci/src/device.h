@@ -64,6 +64,8 @@ protected:
     virtual void silence() {}
     // Whether everything but the audio (video frames) has been presented.
     virtual bool restDone() { return true; }
+    // The device's clock started running (play, resume); called with the device's lock held.
+    virtual void sourceStarted() {}
 
 private:
     enum class Clock { Audio, Wall };

@@ -3,6 +3,8 @@
 #include "frame_sink.h"
 #include "media_file.h"
 #include "vsplmci.h"
+#include "vspl/pcm_ring.h"
+#include "vspl/read_at.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -68,17 +70,13 @@ struct FileIo {
     static int readPacket(void* opaque, std::uint8_t* buf, int size)
     {
         auto* io = static_cast<FileIo*>(opaque);
-        while (true) {
-            const ssize_t n = ::pread(io->fd, buf, static_cast<std::size_t>(size), static_cast<off_t>(io->pos));
-            if (n > 0) {
-                io->pos += n;
-                return static_cast<int>(n);
-            }
-            if (n == 0)
-                return AVERROR_EOF;
-            if (errno != EINTR)
-                return AVERROR(errno);
-        }
+        const std::int64_t n = ReadAt(io->fd, io->pos, buf, static_cast<std::size_t>(size));
+        if (n < 0)
+            return AVERROR(errno);
+        if (n == 0)
+            return AVERROR_EOF;
+        io->pos += n;
+        return static_cast<int>(n);
     }
 
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence)
@@ -305,16 +303,16 @@ struct FfMedia::Shared {
     bool seekPending = false;
     std::int64_t seekTarget = 0;
     bool eof = false;
-    // Audio ring (interleaved float).
+    std::uint64_t wakes = 0;  // the playing clock may have started: the presenter looks again
+    // The sound the output plays (interleaved float); null without audio. Written under `m`, so
+    // nothing of a generation a seek abandoned reaches it.
     int channels = 2;
-    std::vector<float> ring;
-    std::size_t ringHead = 0;   // first readable sample
-    std::size_t ringCount = 0;  // readable samples
-    std::size_t starvingBelow = 0;  // samples
+    std::shared_ptr<audio::PcmRing> ring;
+    std::size_t starvingBelow = 0;  // frames
     std::deque<VideoFrame> video;
     std::size_t videoBytes = 0;
 
-    std::size_t ringFree() const { return ring.size() - ringCount; }
+    bool audioStarving() const { return ring && ring->size() < starvingBelow; }
     bool videoRoom() const
     {
         return video.size() < 2 || (video.size() < kVideoQueue && videoBytes < kVideoQueueBytes);
@@ -333,64 +331,12 @@ struct FfMedia::Shared {
     }
     void clearBuffers()
     {
-        ringHead = 0;
-        ringCount = 0;
+        if (ring)
+            ring->clear();
         video.clear();
         videoBytes = 0;
     }
 };
-
-namespace {
-
-class RingSource final : public audio::Source {
-public:
-    RingSource(std::shared_ptr<FfMedia::Shared> shared, audio::StreamFormat format)
-        : shared_(std::move(shared)), format_(format)
-    {
-    }
-    audio::StreamFormat format() const override { return format_; }
-    std::size_t read(float* out, std::size_t frames) override
-    {
-        FfMedia::Shared& s = *shared_;
-        // Under the tests' manual pump nobody waits in real time: wait for the decoder rather
-        // than hand out a gap (bounded, in case the decoder is stuck on something else).
-        const bool waitForData = audio::Output::instance().manualPump();
-        std::size_t n;
-        {
-            std::unique_lock lock(s.m);
-            const auto ch = static_cast<std::size_t>(s.channels);
-            if (waitForData) {
-                const std::size_t want = std::min(frames * ch, s.ring.size() / 2 / ch * ch);
-                s.cv.wait_for(lock, std::chrono::seconds(1),
-                              [&] { return s.ringCount >= want || s.eof || s.quit || s.seekPending; });
-            }
-            n = std::min(frames, s.ringCount / ch);
-            std::size_t samples = n * ch;
-            while (samples > 0) {
-                const std::size_t chunk = std::min(samples, s.ring.size() - s.ringHead);
-                std::memcpy(out, s.ring.data() + s.ringHead, chunk * sizeof(float));
-                out += chunk;
-                s.ringHead = (s.ringHead + chunk) % s.ring.size();
-                s.ringCount -= chunk;
-                samples -= chunk;
-            }
-        }
-        if (n > 0)
-            s.cv.notify_all();
-        return n;
-    }
-    bool atEnd() const override
-    {
-        std::lock_guard lock(shared_->m);
-        return shared_->eof && shared_->ringCount == 0;
-    }
-
-private:
-    std::shared_ptr<FfMedia::Shared> shared_;
-    audio::StreamFormat format_;
-};
-
-} // namespace
 
 struct FfMedia::Impl {
     Kind kind = Kind::Wave;
@@ -400,7 +346,6 @@ struct FfMedia::Impl {
     std::int64_t lengthMs = 0;
     audio::StreamFormat audioFormat;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    std::shared_ptr<RingSource> source;
     std::atomic<std::intptr_t> window{0};
     std::function<std::int64_t(bool*)> clock;
     std::thread worker;
@@ -453,26 +398,15 @@ struct FfMedia::Impl {
     {
         Shared& s = *shared;
         const auto ch = static_cast<std::size_t>(s.channels);
-        std::size_t samples = frames * ch;
         std::unique_lock lock(s.m);
-        while (samples > 0) {
-            s.cv.wait(lock, [&] { return s.quit || s.generation != gen || s.seekPending || s.ringFree() >= ch; });
+        while (frames > 0) {
+            // The ring's reader notifies `cv` when it took frames.
+            s.cv.wait(lock, [&] { return s.quit || s.generation != gen || s.seekPending || s.ring->space() > 0; });
             if (s.quit || s.generation != gen || s.seekPending)
                 return false;
-            std::size_t room = std::min(samples, s.ringFree() / ch * ch);
-            while (room > 0) {
-                const std::size_t tail = (s.ringHead + s.ringCount) % s.ring.size();
-                const std::size_t chunk = std::min(room, s.ring.size() - tail);
-                std::memcpy(s.ring.data() + tail, data, chunk * sizeof(float));
-                s.ringCount += chunk;
-                data += chunk;
-                samples -= chunk;
-                room -= chunk;
-            }
-            // A reader waiting for data (under the manual pump) may go on.
-            lock.unlock();
-            s.cv.notify_all();
-            lock.lock();
+            const std::size_t n = s.ring->write(data, frames);
+            data += n * ch;
+            frames -= n;
         }
         return true;
     }
@@ -601,7 +535,7 @@ struct FfMedia::Impl {
             if (s.quit || s.generation != gen || s.seekPending || s.videoRoom() || preview)
                 return true;
             // The audio is running dry: keep decoding, so its clock can reach these frames.
-            return audio.ctx && s.ringCount < s.starvingBelow;
+            return audio.ctx && s.audioStarving();
         });
         if (s.quit || s.generation != gen || s.seekPending)
             return false;
@@ -735,6 +669,8 @@ struct FfMedia::Impl {
             lock.lock();
             if (!more && s.generation == gen && !s.seekPending) {
                 s.eof = true;
+                if (s.ring)
+                    s.ring->setEnded();
                 lock.unlock();
                 s.cv.notify_all();
                 lock.lock();
@@ -748,10 +684,11 @@ struct FfMedia::Impl {
         std::unique_lock lock(s.m);
         while (!s.quit) {
             if (s.video.empty()) {
-                s.cv.wait_for(lock, std::chrono::milliseconds(50));
+                s.cv.wait(lock);  // a frame, a seek or the end notifies
                 continue;
             }
             if (!s.video.front().preview) {
+                const std::uint64_t wakes = s.wakes;
                 lock.unlock();
                 bool playing = false;
                 const std::int64_t now = clock(&playing);
@@ -759,9 +696,16 @@ struct FfMedia::Impl {
                 if (s.quit || s.video.empty() || s.video.front().preview)
                     continue;
                 const std::int64_t due = s.video.front().ptsMs;
-                if (!playing || due > now) {
-                    const std::int64_t wait = playing ? std::clamp<std::int64_t>(due - now, 1, 20) : 20;
-                    s.cv.wait_for(lock, std::chrono::milliseconds(wait));
+                if (!playing) {
+                    // Paused or stopped: nothing is due until the clock starts again (wake()),
+                    // a seek empties the queue or a picture to show at once comes.
+                    s.cv.wait(lock, [&] {
+                        return s.quit || s.wakes != wakes || s.video.empty() || s.video.front().preview;
+                    });
+                    continue;
+                }
+                if (due > now) {
+                    s.cv.wait_for(lock, std::chrono::milliseconds(std::clamp<std::int64_t>(due - now, 1, 20)));
                     continue;
                 }
             }
@@ -821,9 +765,15 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
         Shared& s = *d.shared;
         s.channels = d.audioFormat.channels;
         // A second of sound buffered ahead (at least 16k frames).
-        s.ring.assign(static_cast<std::size_t>(std::max(d.audioFormat.sampleRate, 16384) * s.channels), 0.0f);
-        s.starvingBelow = static_cast<std::size_t>(d.audioFormat.sampleRate / 4 * s.channels);
-        d.source = std::make_shared<RingSource>(d.shared, d.audioFormat);
+        s.ring = std::make_shared<audio::PcmRing>(
+            d.audioFormat, static_cast<std::size_t>(std::max(d.audioFormat.sampleRate, 16384)));
+        s.starvingBelow = static_cast<std::size_t>(d.audioFormat.sampleRate / 4);
+        // Frames taken: a decoder waiting for room, or holding pictures back while the sound
+        // runs dry, looks again. The ring may outlive the media in the output: a weak hold.
+        s.ring->setOnRead([weak = std::weak_ptr<Shared>(d.shared)] {
+            if (auto shared = weak.lock())
+                shared->cv.notify_all();
+        });
     }
     d.pkt = av_packet_alloc();
     d.frame = av_frame_alloc();
@@ -838,9 +788,7 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
 std::int64_t FfMedia::lengthMs() const { return d->lengthMs; }
 bool FfMedia::hasAudio() const { return d->audio.ctx != nullptr; }
 bool FfMedia::hasVideo() const { return d->video.ctx != nullptr; }
-int FfMedia::videoWidth() const { return d->video.ctx ? d->video.ctx->width : 0; }
-int FfMedia::videoHeight() const { return d->video.ctx ? d->video.ctx->height : 0; }
-std::shared_ptr<audio::Source> FfMedia::audioSource() const { return d->source; }
+std::shared_ptr<audio::Source> FfMedia::audioSource() const { return d->shared->ring; }
 
 void FfMedia::start(std::function<std::int64_t(bool*)> clock)
 {
@@ -867,6 +815,16 @@ void FfMedia::seek(std::int64_t ms)
 
 void FfMedia::setWindow(std::intptr_t handle) { d->window.store(handle); }
 
+void FfMedia::clockStarted()
+{
+    Shared& s = *d->shared;
+    {
+        std::lock_guard lock(s.m);
+        ++s.wakes;
+    }
+    s.cv.notify_all();
+}
+
 void FfMedia::stop() { d->stopThreads(); }
 
 bool FfMedia::videoDone() const
@@ -875,52 +833,6 @@ bool FfMedia::videoDone() const
         return true;
     std::lock_guard lock(d->shared->m);
     return d->shared->eof && d->shared->video.empty();
-}
-
-std::int64_t FfMedia::decodeAll(const std::string& path, int width, int height, std::int64_t* audioFrames)
-{
-    int error = 0;
-    std::unique_ptr<FfMedia> media = open(path, Kind::Avi, error);
-    if (!media)
-        return -1;
-    Impl& d = *media->d;
-    std::int64_t pictures = 0;
-    std::int64_t samples = 0;
-    VideoFrame vf;
-    const TargetSize box{width, height};
-    auto drain = [&](Decoder& dec) {
-        while (avcodec_receive_frame(dec.ctx, d.frame) >= 0) {
-            if (&dec == &d.video) {
-                if (d.convert(d.frame, box, vf))
-                    ++pictures;
-            } else if (d.ensureResampler(d.frame)) {
-                const int maxOut = swr_get_out_samples(d.swr, d.frame->nb_samples);
-                d.convertBuffer.resize(static_cast<std::size_t>(std::max(maxOut, 0)) * 2);
-                auto* outPtr = reinterpret_cast<std::uint8_t*>(d.convertBuffer.data());
-                const int got = swr_convert(d.swr, &outPtr, maxOut,
-                                            const_cast<const std::uint8_t**>(d.frame->extended_data),
-                                            d.frame->nb_samples);
-                samples += std::max(got, 0);
-            }
-            av_frame_unref(d.frame);
-        }
-    };
-    while (av_read_frame(d.demux.fmt, d.pkt) >= 0) {
-        Decoder* dec = nullptr;
-        if (d.video.ctx && d.pkt->stream_index == d.video.index)
-            dec = &d.video;
-        else if (d.audio.ctx && d.pkt->stream_index == d.audio.index)
-            dec = &d.audio;
-        if (dec && avcodec_send_packet(dec->ctx, d.pkt) >= 0)
-            drain(*dec);
-        av_packet_unref(d.pkt);
-    }
-    for (Decoder* dec : {&d.video, &d.audio})
-        if (dec->ctx && avcodec_send_packet(dec->ctx, nullptr) >= 0)
-            drain(*dec);
-    if (audioFrames)
-        *audioFrames = samples;
-    return pictures;
 }
 
 } // namespace vspl::mci

@@ -25,8 +25,6 @@ public:
     std::int64_t lengthMs() const;
     bool hasAudio() const;
     bool hasVideo() const;
-    int videoWidth() const;
-    int videoHeight() const;
     // The source to add to the audio output; null without audio.
     std::shared_ptr<audio::Source> audioSource() const;
 
@@ -37,14 +35,12 @@ public:
     // at or before `ms` is shown.
     void seek(std::int64_t ms);
     void setWindow(std::intptr_t handle);
+    // The playing clock started (play, resume): a presenter waiting for it looks again.
+    void clockStarted();
     // Every video frame decoded has been presented (true without video).
     bool videoDone() const;
     // Ends the decoding and presenting threads (also done by the destructor).
     void stop();
-
-    // For the benchmark: decodes the whole file as fast as it can, converting the pictures to
-    // `width` x `height` (fitted, as for a sink); returns the number of pictures.
-    static std::int64_t decodeAll(const std::string& path, int width, int height, std::int64_t* audioFrames);
 
     FfMedia(const FfMedia&) = delete;
     FfMedia& operator=(const FfMedia&) = delete;

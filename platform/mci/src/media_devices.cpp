@@ -43,6 +43,7 @@ public:
 
 protected:
     void seekSource(std::int64_t ms) override { media_->seek(ms); }
+    void sourceStarted() override { media_->clockStarted(); }
     bool restDone() override { return media_->videoDone(); }
 
 private:

@@ -1,6 +1,7 @@
 #include "media_file.h"
 
 #include "vsplmci.h"
+#include "vspl/read_at.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,11 +45,8 @@ bool readWholeFile(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes)
 {
     bytes.clear();
     std::uint8_t chunk[65536];
-    off_t offset = 0;
     for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = ReadAt(fd, static_cast<std::int64_t>(bytes.size()), chunk, sizeof chunk);
         if (n < 0)
             return false;
         if (n == 0)
@@ -56,7 +54,6 @@ bool readWholeFile(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes)
         if (bytes.size() + static_cast<std::size_t>(n) > limit)
             return false;
         bytes.insert(bytes.end(), chunk, chunk + n);
-        offset += n;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "decoder.h"
 
+#include "vspl/read_at.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -19,17 +21,7 @@ struct Mpg123Library {
     Mpg123Library() { mpg123_init(); }
 };
 
-std::int64_t ReadAt(int fd, std::int64_t offset, unsigned char* buf, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, buf + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
-}
+using vspl::ReadAt;
 
 std::uint32_t Be32(const unsigned char* p)
 {
@@ -273,9 +265,7 @@ struct BufferedFile {
                 f->pos += static_cast<std::int64_t>(run);
                 continue;
             }
-            const ssize_t got = pread(f->fd, f->buffer.data(), f->buffer.size(), static_cast<off_t>(f->pos));
-            if (got < 0 && errno == EINTR)
-                continue;
+            const std::int64_t got = ReadAt(f->fd, f->pos, f->buffer.data(), f->buffer.size());
             if (got <= 0)
                 return got < 0 && done == 0 ? -1 : static_cast<mpg123_ssize_t>(done);
             f->bufferStart = f->pos;

@@ -46,126 +46,6 @@ std::string ReadFileBytes(const std::string& path, std::int64_t limit)
 
 } // namespace
 
-// --- PcmRing -------------------------------------------------------------------------------
-
-PcmRing::PcmRing(vspl::audio::StreamFormat format, std::size_t capacityFrames, int readWaitMs)
-    : format_(format), channels_(static_cast<std::size_t>(format.channels)), capacity_(capacityFrames),
-      readWaitMs_(readWaitMs), wakeSpace_(capacityFrames / 4), buffer_(new float[capacityFrames * channels_])
-{
-}
-
-std::size_t PcmRing::read(float* out, std::size_t frames)
-{
-    std::unique_lock lock(mutex_);
-    if (count_ == 0 && !ended_ && !seeking_) {
-        // The decoder is behind: give it a moment rather than play a gap. Under the manual pump
-        // nothing runs in real time, so wait until it delivers.
-        const int waitMs = vspl::audio::Output::instance().manualPump() ? 5000 : readWaitMs_;
-        dataReady_.wait_for(lock, std::chrono::milliseconds(waitMs),
-                            [&] { return count_ > 0 || ended_ || seeking_; });
-    }
-    if (seeking_)
-        return 0;
-    const std::size_t n = std::min(frames, count_);
-    std::size_t done = 0;
-    while (done < n) {
-        const std::size_t run = std::min(n - done, capacity_ - head_);
-        std::memcpy(out + done * channels_, buffer_.get() + head_ * channels_, run * channels_ * sizeof(float));
-        head_ = (head_ + run) % capacity_;
-        done += run;
-    }
-    count_ -= n;
-    if (capacity_ - count_ >= wakeSpace_)
-        spaceReady_.notify_one();
-    return n;
-}
-
-bool PcmRing::atEnd() const
-{
-    std::lock_guard lock(mutex_);
-    return ended_ && count_ == 0 && !seeking_;
-}
-
-void PcmRing::waitForSpace(std::size_t frames, int ms, const std::atomic<bool>& stop)
-{
-    std::unique_lock lock(mutex_);
-    spaceReady_.wait_for(lock, std::chrono::milliseconds(ms),
-                         [&] { return stop.load() || (!ended_ && capacity_ - count_ >= frames); });
-}
-
-std::size_t PcmRing::space() const
-{
-    std::lock_guard lock(mutex_);
-    return capacity_ - count_;
-}
-
-bool PcmRing::ended() const
-{
-    std::lock_guard lock(mutex_);
-    return ended_;
-}
-
-void PcmRing::push(const float* frames, std::size_t count)
-{
-    std::lock_guard lock(mutex_);
-    count = std::min(count, capacity_ - count_);
-    std::size_t tail = (head_ + count_) % capacity_;
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t run = std::min(count - done, capacity_ - tail);
-        std::memcpy(buffer_.get() + tail * channels_, frames + done * channels_, run * channels_ * sizeof(float));
-        tail = (tail + run) % capacity_;
-        done += run;
-    }
-    count_ += count;
-    dataReady_.notify_all();
-}
-
-float* PcmRing::writeRegion(std::size_t& frames)
-{
-    std::lock_guard lock(mutex_);
-    const std::size_t tail = (head_ + count_) % capacity_;
-    const std::size_t free = capacity_ - count_;
-    frames = std::min(free, capacity_ - tail);
-    return buffer_.get() + tail * channels_;
-}
-
-void PcmRing::commit(std::size_t frames)
-{
-    std::lock_guard lock(mutex_);
-    count_ += std::min(frames, capacity_ - count_);
-    dataReady_.notify_all();
-}
-
-void PcmRing::setEnded()
-{
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    dataReady_.notify_all();
-}
-
-void PcmRing::setSeeking(bool on)
-{
-    std::lock_guard lock(mutex_);
-    seeking_ = on;
-    dataReady_.notify_all();
-}
-
-void PcmRing::clear()
-{
-    std::lock_guard lock(mutex_);
-    head_ = 0;
-    count_ = 0;
-    ended_ = false;
-    spaceReady_.notify_all();
-}
-
-void PcmRing::wake()
-{
-    std::lock_guard lock(mutex_);
-    spaceReady_.notify_all();
-}
-
 // --- Engine --------------------------------------------------------------------------------
 
 Engine& Engine::instance()
@@ -202,11 +82,10 @@ void Engine::open(const std::string& path, InputInfo* info)
     if (decodable && facts_.outRate > 0 && facts_.outChannels > 0) {
         decoder_ = std::move(decoder);
         // Buffering: inputBlock MPEG frames a decode step, outputBlock steps of buffer, never
-        // more than a few seconds; the waits stay short enough that nothing stalls or spins.
+        // more than a few seconds. The worker sleeps until a step fits and the output never
+        // waits for it, so the two sleep options have nothing left to pace.
         const int inputBlock = std::clamp(options_.inputBlock, 1, 64);
         const int outputBlock = std::clamp(options_.outputBlock, 2, 64);
-        inputSleepMs_ = std::clamp(options_.inputSleep, 1, 200);
-        const int readWait = std::clamp(options_.outputSleep, 1, 50);
         const std::size_t frameOut = kSamplesPerFrame * static_cast<std::size_t>(facts_.outRate) /
                                      static_cast<std::size_t>(std::max(facts_.sampleRate, 1));
         blockFrames_ = std::max<std::size_t>(static_cast<std::size_t>(inputBlock) * std::max<std::size_t>(frameOut, 64), 256);
@@ -214,8 +93,8 @@ void Engine::open(const std::string& path, InputInfo* info)
         blockFrames_ = std::min(blockFrames_, maxFrames / 2);
         const std::size_t capacity = std::clamp(blockFrames_ * static_cast<std::size_t>(outputBlock),
                                                 2 * blockFrames_, maxFrames);
-        ring_ = std::make_shared<PcmRing>(vspl::audio::StreamFormat{facts_.outRate, facts_.outChannels},
-                                          capacity, readWait);
+        ring_ = std::make_shared<vspl::audio::PcmRing>(
+            vspl::audio::StreamFormat{facts_.outRate, facts_.outChannels}, capacity);
         auto& output = vspl::audio::Output::instance();
         stream_ = output.add(ring_);
         stopWorker_ = false;
@@ -259,7 +138,7 @@ void Engine::closeLocked()
 void Engine::work()
 {
     while (!stopWorker_) {
-        ring_->waitForSpace(blockFrames_, inputSleepMs_, stopWorker_);
+        ring_->waitForSpace(blockFrames_, stopWorker_);
         if (stopWorker_)
             break;
         std::lock_guard decode(decodeMutex_);

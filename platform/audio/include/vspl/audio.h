@@ -4,9 +4,11 @@
 // library, so a process has exactly one device however many engines play. Qt-free.
 //
 // Threading: a Source's read() runs on the audio thread; everything else on any thread.
-// remove() returns only when the audio thread no longer touches the source.
+// remove() returns only when the audio thread no longer touches the source. setPaused(),
+// playedFrames() and finished() never wait for the audio thread to mix a block.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,11 +29,23 @@ public:
     virtual ~Source() = default;
     virtual StreamFormat format() const = 0;
     // Audio thread. Fills up to `frames` frames into `out` (frames * channels floats) and returns
-    // how many it wrote. Fewer than asked is fine (an underrun is filled with silence); 0 with
-    // atEnd() true means the stream is over.
+    // how many it wrote. Fewer than asked is fine (an underrun, played as silence and counted);
+    // 0 with atEnd() true means the stream is over. Must not wait for a producer: the device is
+    // waiting.
     virtual std::size_t read(float* out, std::size_t frames) = 0;
     // True once the source has nothing more to give, ever (until the owner seeks it).
     virtual bool atEnd() const = 0;
+    // Manual pump only, on the pumping thread, before a block is mixed: waits at most `limit`
+    // until `frames` frames can be read at once (or no more will come), and returns how many
+    // can be read now (kAll: as many as asked, or no more will come). A source fed by a producer
+    // thread waits for it here, so a test gets every frame; the default waits for nothing.
+    static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
+    virtual std::size_t awaitFrames(std::size_t frames, std::chrono::milliseconds limit)
+    {
+        (void)frames;
+        (void)limit;
+        return kAll;
+    }
 };
 
 using StreamId = std::uint64_t;
@@ -61,6 +75,9 @@ public:
     virtual std::int64_t playedFrames(StreamId id) const = 0;
     // The source reached its end and every frame it gave has been played.
     virtual bool finished(StreamId id) const = 0;
+    // Blocks in which a playing source, not at its end, gave fewer frames than the block needed
+    // (played as silence), over all streams since the process started.
+    virtual std::uint64_t underruns() const = 0;
 
     // --- How the sound server shows the output ---------------------------------------------
     // The program's name, icon name and the media role of its sound ("music"). Read when the
@@ -76,11 +93,10 @@ public:
     // --- For tests -------------------------------------------------------------------------
     // Manual mode: the device is not opened (or is closed); nothing plays until pump() is called,
     // which mixes `deviceFrames` frames at once as if the device had consumed them. Lets tests
-    // run faster than real time.
+    // run faster than real time. Before each block the pump lets every playing source wait for
+    // its producer (Source::awaitFrames), so a test gets every frame.
     virtual void setManualPump(bool manual) = 0;
     virtual void pump(std::size_t deviceFrames) = 0;
-    // True in manual mode. A source may then wait for its producer as long as it needs: no
-    // real-time device is waiting, and a test wants every frame.
     virtual bool manualPump() const = 0;
     // The device's format (rate, channels) that pump() and the capture use.
     virtual StreamFormat deviceFormat() const = 0;

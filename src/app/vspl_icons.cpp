@@ -1,6 +1,6 @@
 // Build tool: writes the program's icon, drawn by the same code as the window icon, as the
 // PNG files of the desktop's icon theme: <out>/<n>x<n>/apps/vspl.png for each size.
-#include "player/common/Artwork.h"
+#include "skin/Artwork.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "companions/frmAVI.h"
 #include "companions/frmLyrics.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
+#include "skin/LabelButton.h"
 #include "player/frmMain.h"
 #include "vspl/shell.h"
 

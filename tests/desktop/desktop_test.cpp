@@ -5,7 +5,7 @@
 #include "desktop/Mpris.h"
 #include "dialogs/frmHelp.h"
 #include "engines/EngineLibrary.h"
-#include "player/common/LabelButton.h"
+#include "skin/LabelButton.h"
 #include "vspl/FileListBox.h"
 
 #include <QListWidget>

@@ -6,8 +6,8 @@
 #include "desktop/Mpris.h"
 #include "vspl/audio.h"
 #include "vspl/profile.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 
 #include <QDBusArgument>

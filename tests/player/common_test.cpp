@@ -1,8 +1,8 @@
 // The shared helpers and the shared window behaviour: time label, progress width, paths, answer
 // buffers, the pressed look of label buttons and the Escape pattern.
-#include "player/common/LabelButton.h"
-#include "player/common/SkinnedWindow.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/SkinnedWindow.h"
+#include "skin/vsmCommon.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -3,8 +3,8 @@
 // seeking, checked by the exact engine calls and commands they make.
 #include "engines/Mci.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"

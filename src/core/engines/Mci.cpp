@@ -1,7 +1,7 @@
 #include "Mci.h"
 
 #include "EngineLibrary.h"
-#include "player/common/vsmCommon.h"
+#include "text/TextHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>

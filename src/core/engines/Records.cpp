@@ -1,6 +1,6 @@
 #include "Records.h"
 
-#include "player/common/vsmCommon.h"
+#include "text/TextHelpers.h"
 #include "vspl/codec.h"
 
 #include <cstring>

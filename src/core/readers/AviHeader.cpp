@@ -1,7 +1,7 @@
 #include "AviHeader.h"
 
-#include "info/FileBytes.h"
-#include "player/common/vsmCommon.h"
+#include "readers/FileBytes.h"
+#include "text/TextHelpers.h"
 
 namespace vspl {
 

@@ -1,4 +1,4 @@
-// The byte searches of the MIDI header reader (Qt Core only: the fuzz target builds it alone).
+// The byte searches of the MIDI header reader (Qt Core only, as the whole layer).
 #include "vsmMIDIInfo.h"
 
 #include "FileBytes.h"

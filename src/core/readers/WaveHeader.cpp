@@ -1,5 +1,5 @@
-// The byte layout of the WAVE header fields (Qt Core only: the fuzz target builds it alone).
-#include "vsmGetWaveInfo.h"
+// The byte layout of the WAVE header fields (Qt Core only, as the whole layer).
+#include "WaveHeader.h"
 
 #include "vspl/codec.h"
 

@@ -1,6 +1,6 @@
 #include "vsmMIDIInfo.h"
 
-#include "player/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace vspl {
 

@@ -2,10 +2,10 @@
 // the program-wide flags. The main window writes it; the other windows read it.
 #pragma once
 
-#include "companions/AviHeader.h"
+#include "readers/AviHeader.h"
 #include "engines/Records.h"
-#include "info/vsmGetWaveInfo.h"
-#include "info/vsmMIDIInfo.h"
+#include "readers/WaveHeader.h"
+#include "readers/vsmMIDIInfo.h"
 
 #include <QString>
 #include <cstdint>

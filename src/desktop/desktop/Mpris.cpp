@@ -1,10 +1,10 @@
 #include "Mpris.h"
 
 #include "engines/Records.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
 #include "player/frmMain.h"
-#include "TagExtras.h"
+#include "readers/TagExtras.h"
 #include "vspl/audio.h"
 #include "vspl/profile.h"
 

@@ -1,7 +1,7 @@
 #include "DialogWindow.h"
 
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

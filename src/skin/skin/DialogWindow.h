@@ -3,8 +3,8 @@
 // window (a press on them does not drag the window).
 #pragma once
 
-#include "player/common/LabelButton.h"
-#include "player/common/SkinnedWindow.h"
+#include "skin/LabelButton.h"
+#include "skin/SkinnedWindow.h"
 
 #include <QGroupBox>
 #include <QLabel>

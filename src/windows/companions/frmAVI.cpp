@@ -1,9 +1,9 @@
 #include "frmAVI.h"
 
 #include "VideoSink.h"
-#include "player/ProgramState.h"
-#include "player/common/SkinnedWindow.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/SkinnedWindow.h"
+#include "skin/vsmCommon.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

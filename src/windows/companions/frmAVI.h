@@ -9,7 +9,7 @@
 // file sets AviShown to 0 and calls frmAVI::Unload().
 #pragma once
 
-#include "AviHeader.h"
+#include "readers/AviHeader.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "frmLyrics.h"
 
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 namespace vspl {
 

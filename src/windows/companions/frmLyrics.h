@@ -2,7 +2,7 @@
 // middle one highlighted. The main window fills it (RefreshLyrics) and shows or hides it.
 #pragma once
 
-#include "player/common/SkinnedWindow.h"
+#include "skin/SkinnedWindow.h"
 
 #include <QLabel>
 #include <array>

@@ -3,7 +3,7 @@
 // folder back through FolderPath, CANCEL hands nothing back.
 #pragma once
 
-#include "DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 #include <QString>
 #include <array>

@@ -2,7 +2,7 @@
 // the main window. Typing does not change the text; OK or Escape closes the window.
 #pragma once
 
-#include "DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 class QPlainTextEdit;
 

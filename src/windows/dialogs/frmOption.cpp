@@ -1,8 +1,8 @@
 #include "frmOption.h"
 
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 namespace vspl {
 

@@ -2,7 +2,7 @@
 // (InTaskTray), flipped at once by every release that follows a press on it; OK closes.
 #pragma once
 
-#include "DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 namespace vspl {
 

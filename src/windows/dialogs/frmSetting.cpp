@@ -1,9 +1,9 @@
 #include "frmSetting.h"
 
-#include "player/ProgramState.h"
+#include "state/ProgramState.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // output rate) and the buffer options, edited in the live records; CANCEL puts both records back.
 #pragma once
 
-#include "DialogWindow.h"
+#include "skin/DialogWindow.h"
 #include "engines/Records.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // shown, and it is deleted when it unloads (so the next opening loads it afresh).
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 #include <QPointer>
 

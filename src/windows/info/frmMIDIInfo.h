@@ -2,7 +2,7 @@
 // every 500 ms so that it follows the last MIDI file read within half a second.
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 #include <QPointer>
 #include <QTimer>

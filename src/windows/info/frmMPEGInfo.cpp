@@ -4,9 +4,9 @@
 #include "engines/Records.h"
 #include "engines/Vbmp3.h"
 #include "frmTech.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

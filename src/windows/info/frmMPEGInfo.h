@@ -3,7 +3,7 @@
 // information window. What it shows is read once, when it loads.
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "skin/DialogWindow.h"
 #include "vbmp3.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // fixed text per field of MpegInfo chosen by its value. It reads MpegInfo once, when it loads.
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 // that a WAVE file loaded meanwhile shows within half a second.
 #pragma once
 
-#include "dialogs/DialogWindow.h"
+#include "skin/DialogWindow.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "vsmGetWaveInfo.h"
 
-#include "FileBytes.h"
-#include "player/ProgramState.h"
+#include "readers/FileBytes.h"
+#include "state/ProgramState.h"
 #include "vspl/shell.h"
 
 #include <QCursor>

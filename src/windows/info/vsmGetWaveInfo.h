@@ -1,35 +1,12 @@
-// vsmGetWaveInfo: the leading header fields of a RIFF WAVE file, each taken from its fixed
-// offset (the chunks are not walked).
+// vsmGetWaveInfo: reading the WAVE header of a file for the player, with the hourglass pointer
+// and a message box on failure.
 #pragma once
 
+#include "readers/WaveHeader.h"
+
 #include <QString>
-#include <cstddef>
-#include <cstdint>
 
 namespace vspl {
-
-struct WaveInfo {
-    QString fileType;              // 0, 4 bytes: "RIFF"
-    std::int32_t fileSize = 0;     // 4: RIFF chunk size
-    QString formType;              // 8, 4 bytes: "WAVE"
-    QString subChankName;          // 12, 4 bytes: "fmt "
-    std::int32_t formatSize = 0;   // 16
-    QString formatType;            // 20, 2 bytes: the signed format tag in decimal ("1", "-2")
-    std::int16_t channels = 0;     // 22
-    std::int32_t samplingRate = 0; // 24
-    std::int32_t avgBytes = 0;     // 28
-    std::int16_t blockSize = 0;    // 32
-    std::int16_t sampleBits = 0;   // 34
-
-    bool operator==(const WaveInfo&) const = default;
-};
-
-// How many leading bytes the reader looks at.
-inline constexpr std::size_t kWaveHeaderBytes = 36;
-
-// The record from the first `size` bytes of a file: a field that does not lie wholly within them
-// stays empty or zero.
-WaveInfo ParseWaveInfo(const char* data, std::size_t size);
 
 // Reads the header of the file at `path`, with the hourglass pointer meanwhile. A file that
 // cannot be opened or read shows the system's description of the error in a message box titled

@@ -2,9 +2,9 @@
 #include "frmMain.h"
 
 #include "engines/Vbmp3.h"
-#include "info/vsmMIDIInfo.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "readers/vsmMIDIInfo.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 
 #include <QApplication>

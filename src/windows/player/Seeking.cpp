@@ -3,8 +3,8 @@
 #include "frmMain.h"
 
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // ReadSettings and WriteSettings: the only code that touches vspl.ini.
 #include "frmMain.h"
 
-#include "player/common/vsmCommon.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 #include "vspl/codec.h"
 #include "vspl/profile.h"

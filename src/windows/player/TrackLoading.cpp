@@ -3,13 +3,13 @@
 // if the same engine was playing; a double click loads it again and always starts it.
 #include "frmMain.h"
 
-#include "companions/AviHeader.h"
+#include "readers/AviHeader.h"
 #include "companions/frmAVI.h"
 #include "engines/Vbmp3.h"
 #include "info/vsmGetWaveInfo.h"
-#include "info/vsmMIDIInfo.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "readers/vsmMIDIInfo.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 
 #include <QFileInfo>

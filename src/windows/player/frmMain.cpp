@@ -2,9 +2,9 @@
 // drawing, close, minimise to the taskbar or the tray, restore, VOLUME.
 #include "frmMain.h"
 
-#include "player/common/Artwork.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/Artwork.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"
 

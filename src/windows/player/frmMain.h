@@ -3,9 +3,9 @@
 // progress, seeking) lives in its own source file.
 #pragma once
 
-#include "ProgramState.h"
+#include "state/ProgramState.h"
 #include "engines/Mci.h"
-#include "player/common/SkinnedWindow.h"
+#include "skin/SkinnedWindow.h"
 
 #include <QTimer>
 #include <QPointer>

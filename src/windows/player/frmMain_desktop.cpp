@@ -4,8 +4,8 @@
 #include "frmMain.h"
 
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "dialogs/frmHelp.h"
 #include "dialogs/frmOption.h"
 #include "dialogs/frmSetting.h"
-#include "player/common/LabelButton.h"
+#include "skin/LabelButton.h"
 #include "vspl/FileListBox.h"
 
 #include <QKeyEvent>

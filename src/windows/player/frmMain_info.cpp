@@ -5,7 +5,7 @@
 #include "info/frmMIDIInfo.h"
 #include "info/frmMPEGInfo.h"
 #include "info/frmWAVEInfo.h"
-#include "player/common/LabelButton.h"
+#include "skin/LabelButton.h"
 
 namespace vspl {
 

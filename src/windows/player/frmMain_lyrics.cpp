@@ -5,8 +5,8 @@
 
 #include "companions/frmLyrics.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/shell.h"
 
 #include <QEvent>

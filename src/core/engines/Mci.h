@@ -4,10 +4,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <functional>
 
 namespace vspl {
+
+// The modes a device answers to "status <alias> mode" that the player acts on.
+inline constexpr QLatin1StringView kMciModePlaying("playing");
+inline constexpr QLatin1StringView kMciModePaused("paused");
+inline constexpr QLatin1StringView kMciModeStopped("stopped");
 
 // An answer buffer of exactly 255 bytes, starting as 255 NULs.
 struct MciBuffer {

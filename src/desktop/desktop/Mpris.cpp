@@ -1,14 +1,10 @@
 #include "Mpris.h"
 
-#include "engines/Records.h"
-#include "state/ProgramState.h"
-#include "skin/LabelButton.h"
-#include "player/frmMain.h"
 #include "readers/TagExtras.h"
 #include "vspl/audio.h"
 #include "vspl/profile.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QPointer>
@@ -24,28 +20,26 @@ namespace {
 constexpr int kPollMs = 250;
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
-bool Blocked() { return QApplication::activeModalWidget() != nullptr; }
-
 } // namespace
 
-void OpenFromDesktop(frmMain& window, const QString& path)
+void OpenFromDesktop(PlayerControl& player, const QString& path)
 {
-    if (!Blocked()) {
-        window.OpenPath(path);
+    if (!player.blocked()) {
+        player.openPath(path);
         return;
     }
-    QPointer<frmMain> target(&window);
-    QTimer::singleShot(300, &window, [target, path] {
+    QPointer<PlayerControl> target(&player);
+    QTimer::singleShot(300, &player, [target, path] {
         if (target)
             OpenFromDesktop(*target, path);
     });
 }
 
-void ReceiveFromSecondStart(frmMain& window, const QString& path)
+void ReceiveFromSecondStart(PlayerControl& player, const QString& path)
 {
     if (!path.isEmpty())
-        OpenFromDesktop(window, path);
-    window.DesktopRaise();
+        OpenFromDesktop(player, path);
+    player.raise();
 }
 
 QStringList MprisService::SupportedMimeTypes()
@@ -62,18 +56,18 @@ QString MprisService::ArtCacheFolder()
     return cache.isEmpty() ? QString() : cache + QStringLiteral("/vspl");
 }
 
-MprisService::MprisService(frmMain& window, QObject* parent)
-    : QObject(parent), window_(window), bus_(QString())
+MprisService::MprisService(PlayerControl& player, QObject* parent)
+    : QObject(parent), player_(player), bus_(QString())
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
     // The engine settings window reloads the current track: a new load, with a new trackid.
-    connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, [this] { trackPath_.clear(); });
+    connect(&player_, &PlayerControl::trackReloaded, this, [this] { trackPath_.clear(); });
     char text[32] = {};
     profile::GetPrivateProfileString(kVolumeSection, kVolumeKey, "100", text, sizeof text,
-                                     window_.paths().settingsFile.toStdString());
+                                     player_.settingsFile().toStdString());
     bool ok = false;
     const int percent = QString::fromLatin1(text).trimmed().toInt(&ok);
     savedVolume_ = ok ? std::clamp(percent, 0, 100) / 100.0 : 1.0;
@@ -85,7 +79,7 @@ MprisService::~MprisService()
     const int percent = int(std::lround(volume() * 100));
     if (percent != int(std::lround(savedVolume_ * 100)))
         profile::WritePrivateProfileString(kVolumeSection, kVolumeKey, std::to_string(percent),
-                                           window_.paths().settingsFile.toStdString());
+                                           player_.settingsFile().toStdString());
     if (registered_) {
         bus_.unregisterObject(QString::fromLatin1(kObjectPath));
         bus_.unregisterService(QString::fromLatin1(kServiceName));
@@ -111,12 +105,12 @@ bool MprisService::registerOn(QDBusConnection bus)
 
 QString MprisService::playbackStatus() const
 {
-    switch (window_.CurrentStatus()) {
-    case frmMain::PlayStatus::Playing:
+    switch (player_.status()) {
+    case PlayStatus::Playing:
         return QStringLiteral("Playing");
-    case frmMain::PlayStatus::Paused:
+    case PlayStatus::Paused:
         return QStringLiteral("Paused");
-    case frmMain::PlayStatus::Stopped:
+    case PlayStatus::Stopped:
         break;
     }
     return QStringLiteral("Stopped");
@@ -124,29 +118,26 @@ QString MprisService::playbackStatus() const
 
 QString MprisService::loopStatus() const
 {
-    if (window_.state.OneRepeat)
+    switch (player_.repeat()) {
+    case RepeatMode::Track:
         return QStringLiteral("Track");
-    if (window_.state.AllRepeat)
+    case RepeatMode::Folder:
         return QStringLiteral("Playlist");
+    case RepeatMode::None:
+        break;
+    }
     return QStringLiteral("None");
 }
 
 void MprisService::setLoopStatus(const QString& status)
 {
-    if (Blocked())
-        return;
     // The two repeat labels, clicked as a user would to reach the mode.
-    auto& s = window_.state;
-    if (status == QLatin1String("Track") && !s.OneRepeat)
-        window_.lblOneRepeat_Click();
-    else if (status == QLatin1String("Playlist") && !s.AllRepeat)
-        window_.lblAllRepeat_Click();
-    else if (status == QLatin1String("None")) {
-        if (s.OneRepeat)
-            window_.lblOneRepeat_Click();
-        if (s.AllRepeat)
-            window_.lblAllRepeat_Click();
-    }
+    if (status == QLatin1String("Track"))
+        player_.setRepeat(RepeatMode::Track);
+    else if (status == QLatin1String("Playlist"))
+        player_.setRepeat(RepeatMode::Folder);
+    else if (status == QLatin1String("None"))
+        player_.setRepeat(RepeatMode::None);
     announceChanges();
 }
 
@@ -161,9 +152,9 @@ void MprisService::setVolume(double volume)
 
 QDBusObjectPath MprisService::trackId()
 {
-    if (!window_.TrackLoaded())
+    if (!player_.trackLoaded())
         return QDBusObjectPath(QString::fromLatin1(kNoTrack));
-    const QString path = Program().CurrentPath;
+    const QString path = player_.track().path;
     if (path != trackPath_) {
         trackPath_ = path;
         ++trackSerial_;
@@ -178,17 +169,17 @@ QVariantMap MprisService::metadata()
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(id));
     if (id.path() == QLatin1String(kNoTrack))
         return m;
-    const auto& P = Program();
-    m.insert(QStringLiteral("mpris:length"), qlonglong(window_.TrackLengthMs() * 1000));
-    m.insert(QStringLiteral("xesam:title"), window_.lblTitle->text());
-    m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(P.CurrentPath).toString(QUrl::FullyEncoded));
-    if (!P.IsMpegAudio)
+    const PlayerTrack track = player_.track();
+    m.insert(QStringLiteral("mpris:length"), qlonglong(player_.lengthMs() * 1000));
+    m.insert(QStringLiteral("xesam:title"), track.title);
+    m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(track.path).toString(QUrl::FullyEncoded));
+    if (!track.mpegAudio)
         return m;
     // The engine's tag record (which the tag editor keeps up to date), and what it does not
     // hold read from the file once per track.
-    const QString artist = ReadText(P.TagInfo.artist).trimmed();
-    const QString album = ReadText(P.TagInfo.album).trimmed();
-    const QString genre = ReadText(P.TagInfo.genreText).trimmed();
+    const QString& artist = track.artist;
+    const QString& album = track.album;
+    const QString& genre = track.genre;
     if (!artist.isEmpty())
         m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
     if (!album.isEmpty())
@@ -197,7 +188,7 @@ QVariantMap MprisService::metadata()
         m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
     if (extrasSerial_ != trackSerial_) {
         extrasSerial_ = trackSerial_;
-        const TagExtras extras = ReadTagExtras(P.CurrentPath);
+        const TagExtras extras = ReadTagExtras(track.path);
         trackNumber_ = extras.trackNumber;
         const QString art = CachePicture(extras, ArtCacheFolder());
         artUrl_ = art.isEmpty() ? QString() : QUrl::fromLocalFile(art).toString(QUrl::FullyEncoded);
@@ -206,8 +197,8 @@ QVariantMap MprisService::metadata()
         m.insert(QStringLiteral("xesam:trackNumber"), trackNumber_);
     if (!artUrl_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), artUrl_);
-    if (!window_.state.LyricsText.isEmpty())
-        m.insert(QStringLiteral("xesam:asText"), window_.state.LyricsText);
+    if (!track.lyrics.isEmpty())
+        m.insert(QStringLiteral("xesam:asText"), track.lyrics);
     return m;
 }
 
@@ -216,11 +207,11 @@ QVariantMap MprisService::snapshot()
     return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
             {QStringLiteral("LoopStatus"), loopStatus()},
             {QStringLiteral("Metadata"), metadata()},
-            {QStringLiteral("CanGoNext"), window_.CanGoNext()},
-            {QStringLiteral("CanGoPrevious"), window_.CanGoPrevious()},
-            {QStringLiteral("CanPlay"), window_.CanPlay()},
-            {QStringLiteral("CanPause"), window_.CanPause()},
-            {QStringLiteral("CanSeek"), window_.CanSeek()},
+            {QStringLiteral("CanGoNext"), player_.canGoNext()},
+            {QStringLiteral("CanGoPrevious"), player_.canGoPrevious()},
+            {QStringLiteral("CanPlay"), player_.trackLoaded()},
+            {QStringLiteral("CanPause"), player_.trackLoaded()},
+            {QStringLiteral("CanSeek"), player_.canSeek()},
             {QStringLiteral("Volume"), volume()}};
 }
 
@@ -235,7 +226,7 @@ void MprisService::announceChanges()
                            announced_.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
                            now.value(QStringLiteral("Metadata")) == announced_.value(QStringLiteral("Metadata"));
     if (now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing")) {
-        const qint64 position = window_.TrackPositionMs();
+        const qint64 position = player_.positionMs();
         if (playingOn && lastPositionMs_ >= 0) {
             const qint64 expected = lastPositionMs_ + lastPositionAt_.elapsed();
             if (std::abs(position - expected) > 1000)
@@ -265,17 +256,17 @@ void MprisService::announceChanges()
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
 
-void MprisRootAdaptor::Raise() { service_->window().DesktopRaise(); }
+void MprisRootAdaptor::Raise() { service_->player().raise(); }
 
 void MprisRootAdaptor::Quit()
 {
-    if (Blocked())
+    if (service_->player().blocked())
         return;
     // As the close image does, once this call has been answered.
-    QPointer<frmMain> window(&service_->window());
-    QTimer::singleShot(0, service_, [window] {
-        if (window)
-            window->close();
+    QPointer<PlayerControl> player(&service_->player());
+    QTimer::singleShot(0, service_, [player] {
+        if (player)
+            player->quit();
     });
 }
 
@@ -289,53 +280,53 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
 
 void MprisPlayerAdaptor::setLoopStatus(const QString& status) { service_->setLoopStatus(status); }
 
-qlonglong MprisPlayerAdaptor::position() const { return service_->window().TrackPositionMs() * 1000; }
-bool MprisPlayerAdaptor::canGoNext() const { return service_->window().CanGoNext(); }
-bool MprisPlayerAdaptor::canGoPrevious() const { return service_->window().CanGoPrevious(); }
-bool MprisPlayerAdaptor::canPlay() const { return service_->window().CanPlay(); }
-bool MprisPlayerAdaptor::canPause() const { return service_->window().CanPause(); }
-bool MprisPlayerAdaptor::canSeek() const { return service_->window().CanSeek(); }
+qlonglong MprisPlayerAdaptor::position() const { return service_->player().positionMs() * 1000; }
+bool MprisPlayerAdaptor::canGoNext() const { return service_->player().canGoNext(); }
+bool MprisPlayerAdaptor::canGoPrevious() const { return service_->player().canGoPrevious(); }
+bool MprisPlayerAdaptor::canPlay() const { return service_->player().trackLoaded(); }
+bool MprisPlayerAdaptor::canPause() const { return service_->player().trackLoaded(); }
+bool MprisPlayerAdaptor::canSeek() const { return service_->player().canSeek(); }
 
 void MprisPlayerAdaptor::Next()
 {
-    service_->window().DesktopNext();
+    service_->player().next();
     service_->announceChanges();
 }
 
 void MprisPlayerAdaptor::Previous()
 {
-    service_->window().DesktopPrevious();
+    service_->player().previous();
     service_->announceChanges();
 }
 
 void MprisPlayerAdaptor::Pause()
 {
-    service_->window().DesktopPause();
+    service_->player().pause();
     service_->announceChanges();
 }
 
 void MprisPlayerAdaptor::Play()
 {
-    service_->window().DesktopPlay();
+    service_->player().play();
     service_->announceChanges();
 }
 
 void MprisPlayerAdaptor::PlayPause()
 {
-    service_->window().DesktopPlayPause();
+    service_->player().playPause();
     service_->announceChanges();
 }
 
 void MprisPlayerAdaptor::Stop()
 {
-    service_->window().DesktopStop();
+    service_->player().stop();
     service_->announceChanges();
 }
 
 void MprisPlayerAdaptor::seekTo(qint64 us)
 {
-    frmMain& w = service_->window();
-    const bool moved = w.DesktopSeek(us / 1000);
+    PlayerControl& w = service_->player();
+    const bool moved = w.seek(us / 1000);
     service_->forgetPosition();
     service_->announceChanges();
     if (moved)
@@ -344,10 +335,10 @@ void MprisPlayerAdaptor::seekTo(qint64 us)
 
 void MprisPlayerAdaptor::Seek(qlonglong Offset)
 {
-    frmMain& w = service_->window();
-    if (!w.CanSeek())
+    PlayerControl& w = service_->player();
+    if (!w.canSeek())
         return;
-    const qint64 length = w.TrackLengthMs() * 1000;
+    const qint64 length = w.lengthMs() * 1000;
     const qint64 now = position();
     // Past the end: on to the next track, as the end of a track would.
     if (Offset > length - now) {
@@ -359,9 +350,9 @@ void MprisPlayerAdaptor::Seek(qlonglong Offset)
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
 {
-    frmMain& w = service_->window();
+    PlayerControl& w = service_->player();
     // A position for another track (the one a client last saw has since changed) is ignored.
-    if (TrackId != service_->trackId() || Position < 0 || Position > w.TrackLengthMs() * 1000)
+    if (TrackId != service_->trackId() || Position < 0 || Position > w.lengthMs() * 1000)
         return;
     seekTo(Position);
 }
@@ -371,7 +362,7 @@ void MprisPlayerAdaptor::OpenUri(const QString& Uri)
     const QUrl url(Uri);
     if (!url.isLocalFile())
         return;
-    OpenFromDesktop(service_->window(), url.toLocalFile());
+    OpenFromDesktop(service_->player(), url.toLocalFile());
     service_->announceChanges();
 }
 

@@ -15,17 +15,15 @@
 #include <QTimer>
 #include <QVariantMap>
 
-namespace vspl {
-class frmMain;
-}
+#include "state/PlayerControl.h"
 
 namespace vspl::desktop {
 
 // Opens a file or folder in the player now, or as soon as no modal window blocks it.
-void OpenFromDesktop(frmMain& window, const QString& path);
+void OpenFromDesktop(PlayerControl& player, const QString& path);
 // What a second start hands over: a file or folder is opened, and the window comes to the front
 // (from the tray as well); an empty path (a bare start) only brings it to the front.
-void ReceiveFromSecondStart(frmMain& window, const QString& path);
+void ReceiveFromSecondStart(PlayerControl& player, const QString& path);
 
 class MprisService : public QObject {
     Q_OBJECT
@@ -39,7 +37,7 @@ public:
     static constexpr const char* kVolumeKey = "Volume";
 
     // Reads the saved volume and sets the output's gain to it.
-    explicit MprisService(frmMain& window, QObject* parent = nullptr);
+    explicit MprisService(PlayerControl& player, QObject* parent = nullptr);
     // Saves the volume when it was changed.
     ~MprisService() override;
     // Puts the player on `bus`. False (and nothing else happens) when the bus is not connected
@@ -47,7 +45,7 @@ public:
     bool registerOn(QDBusConnection bus);
     bool isRegistered() const { return registered_; }
 
-    frmMain& window() { return window_; }
+    PlayerControl& player() { return player_; }
     QString playbackStatus() const;
     QString loopStatus() const;
     void setLoopStatus(const QString& status);
@@ -71,7 +69,7 @@ signals:
 private:
     QVariantMap snapshot();
 
-    frmMain& window_;
+    PlayerControl& player_;
     QDBusConnection bus_;
     bool registered_ = false;
     QTimer poll_;

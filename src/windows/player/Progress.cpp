@@ -37,7 +37,7 @@ void frmMain::Timer1_Timer()
         lblTime->setText(TimeText(total, state.EngineSeconds));
         // A track that reports no length shows an empty bar.
         setProgressTwips(ProgressWidth(Ratio(state.EngineSeconds, total), seekBarWidth));
-        if (state.EngineState != 0)
+        if (state.EngineState != VBMP3_STATE_STOPPED)
             return;
         if (state.OneRepeat) {
             engine.seek(0);
@@ -50,20 +50,20 @@ void frmMain::Timer1_Timer()
         // A device that does not answer has nothing to play: its file failed to open (gone,
         // unreadable, not a file). The track counts as ended, and the list goes on past it.
         const bool answered = SendMci(QStringLiteral("status MediaFile mode")) == 0;
-        state.MciMode = answered ? state.MciReturn.text() : QStringLiteral("stopped");
+        state.MciMode = answered ? state.MciReturn.text() : QString(kMciModeStopped);
         SendMci(QStringLiteral("set MediaFile time format milliseconds"));
         SendMci(QStringLiteral("status MediaFile Position"));
         const std::int32_t position = MciNumber(state.MciReturn) / 1000;
         lblTime->setText(TimeText(state.TotalSeconds, position));
         setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
-        if (state.MciMode != QLatin1String("stopped"))
+        if (state.MciMode != kMciModeStopped)
             return;
         if (state.OneRepeat && answered) {
             SendMci(QStringLiteral("seek MediaFile to start"));
             SendMci(QStringLiteral("play MediaFile"));
             if (state.CurrentExt == QLatin1String("avi"))
                 frmAVI::BringToFront();
-            SetCaption(QStringLiteral("Vspl - PLAYING"));
+            SetStatus(PlayStatus::Playing);
             return;
         }
     }
@@ -72,9 +72,9 @@ void frmMain::Timer1_Timer()
     // that follows is started on its own engine, which need not be the one that just ended.
     const int last = File1->listCount() - 1;
     if (state.CurrentIndex < last) {
-        CmdBtn_Click(4);
+        CmdBtn_Click(CmdNext);
         PlayLoaded();
-        SetCaption(QStringLiteral("Vspl - PLAYING"));
+        SetStatus(PlayStatus::Playing);
         return;
     }
     if (state.CurrentIndex != last)
@@ -82,28 +82,28 @@ void frmMain::Timer1_Timer()
     SelectEntry(0);
     const bool several = File1->listCount() > 1;
     if (several) {
-        CmdBtn[3]->setEnabled(true);
-        CmdBtn[4]->setEnabled(true);
+        CmdBtn[CmdBack]->setEnabled(true);
+        CmdBtn[CmdNext]->setEnabled(true);
     }
     if (state.AllRepeat) {
         PlayLoaded();
-        CmdBtn[0]->setEnabled(false);
-        CmdBtn[1]->setEnabled(true);
-        CmdBtn[2]->setEnabled(true);
-        CmdBtn[5]->setEnabled(false);
+        CmdBtn[CmdPlay]->setEnabled(false);
+        CmdBtn[CmdStop]->setEnabled(true);
+        CmdBtn[CmdPause]->setEnabled(true);
+        CmdBtn[CmdFolderSelect]->setEnabled(false);
         Timer1.start();
-        SetCaption(QStringLiteral("Vspl - PLAYING"));
+        SetStatus(PlayStatus::Playing);
         return;
     }
     if (!P.IsMpegAudio)
         SendMci(QStringLiteral("seek MediaFile to start"));
-    CmdBtn[0]->setEnabled(true);
-    CmdBtn[1]->setEnabled(false);
-    CmdBtn[2]->setEnabled(false);
+    CmdBtn[CmdPlay]->setEnabled(true);
+    CmdBtn[CmdStop]->setEnabled(false);
+    CmdBtn[CmdPause]->setEnabled(false);
     SetSettingsImage(P.IsMpegAudio);
     Timer1.stop();
-    CmdBtn[5]->setEnabled(true);
-    SetCaption(QStringLiteral("Vesprine MediaPlayer"));
+    CmdBtn[CmdFolderSelect]->setEnabled(true);
+    SetStatus(PlayStatus::Stopped);
 }
 
 } // namespace vspl

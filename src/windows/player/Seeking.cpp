@@ -45,15 +45,15 @@ void frmMain::picSeekBar_MouseDown(double xTwips)
             lblTime->setText(TimeText(total, state.SeekSeconds));
             setProgressTwips(ProgressWidth(Ratio(xTwips, width), width));
         };
-        if (state.SeekStartState == 0 || state.SeekStartState == 2) {
-            if (state.SeekStartState == 0) {
+        if (state.SeekStartState == VBMP3_STATE_STOPPED || state.SeekStartState == VBMP3_STATE_PAUSED) {
+            if (state.SeekStartState == VBMP3_STATE_STOPPED) {
                 // Hold the track paused, so PLAY resumes from the chosen place.
                 engine.play();
                 engine.pause();
             }
             state.ResumeOnPlay = true;
             seekThere();
-        } else if (state.SeekStartState == 1) {
+        } else if (state.SeekStartState == VBMP3_STATE_PLAYING) {
             engine.pause();
             state.ResumeOnPlay = false;
             seekThere();
@@ -70,7 +70,7 @@ void frmMain::picSeekBar_MouseDown(double xTwips)
     SendMci(QStringLiteral("status MediaFile Position"));
     lblTime->setText(TimeText(state.TotalSeconds, MciNumber(state.MciReturn) / 1000));
     state.MciMode = state.MciSeekReturn.text();
-    if (state.MciMode == QLatin1String("playing")) {
+    if (state.MciMode == kMciModePlaying) {
         SendMci(QStringLiteral("play MediaFile"));
         Timer1.start();
     }
@@ -83,11 +83,11 @@ void frmMain::StepPress(bool forward)
         std::int32_t position = 0;
         state.SeekStartState = engine.getState(position);
         state.SeekSeconds = ToSeconds16(position);
-        if (state.SeekStartState == 0) {
+        if (state.SeekStartState == VBMP3_STATE_STOPPED) {
             engine.play();
             engine.pause();
             state.ResumeOnPlay = true;
-        } else if (state.SeekStartState == 1) {
+        } else if (state.SeekStartState == VBMP3_STATE_PLAYING) {
             engine.pause();
             state.ResumeOnPlay = false;
         }
@@ -159,7 +159,7 @@ void frmMain::StepRelease()
     if (Program().IsMpegAudio) {
         Vbmp3& engine = Vbmp3::instance();
         engine.seek(state.SeekSeconds);
-        if (state.SeekStartState == 1) {
+        if (state.SeekStartState == VBMP3_STATE_PLAYING) {
             engine.restart();
             state.ResumeOnPlay = false;
             Timer1.start();
@@ -167,7 +167,7 @@ void frmMain::StepRelease()
         return;
     }
     state.MciMode = state.MciSeekReturn.text();
-    if (state.MciMode == QLatin1String("playing")) {
+    if (state.MciMode == kMciModePlaying) {
         SendMci(QStringLiteral("play MediaFile"));
         Timer1.start();
     }

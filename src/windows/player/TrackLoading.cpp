@@ -57,10 +57,10 @@ void frmMain::LoadSelected(bool doubleClick)
     NameAudioStream();
 
     if (doubleClick) {
-        CmdBtn[0]->setEnabled(false);
-        CmdBtn[5]->setEnabled(false);
-        CmdBtn[1]->setEnabled(true);
-        CmdBtn[2]->setEnabled(true);
+        CmdBtn[CmdPlay]->setEnabled(false);
+        CmdBtn[CmdFolderSelect]->setEnabled(false);
+        CmdBtn[CmdStop]->setEnabled(true);
+        CmdBtn[CmdPause]->setEnabled(true);
         lblPrev->setEnabled(true);
         lblStep->setEnabled(true);
     }
@@ -96,7 +96,7 @@ void frmMain::LoadMci(bool doubleClick)
     if (!doubleClick) {
         SendMci(QStringLiteral("status MediaFile mode"));
         state.MciMode = state.MciReturn.text();
-        state.MciWasPlaying = state.MciMode == QLatin1String("playing");
+        state.MciWasPlaying = state.MciMode == kMciModePlaying;
     }
     SendMci(QStringLiteral("close MediaFile"));
     if (doubleClick) {
@@ -128,7 +128,7 @@ void frmMain::LoadMci(bool doubleClick)
         SendMci(QStringLiteral("play MediaFile"));
         imgSetting->setEnabled(false);
         Timer1.start();
-        SetCaption(QStringLiteral("Vspl - PLAYING"));
+        SetStatus(PlayStatus::Playing);
         return;
     }
     setProgressTwips(0);
@@ -184,11 +184,11 @@ void frmMain::LoadMpeg(bool doubleClick)
     if (doubleClick) {
         engine.play();
         Timer1.start();
-        SetCaption(QStringLiteral("Vspl - PLAYING"));
+        SetStatus(PlayStatus::Playing);
         SetSettingsImage(false);
         return;
     }
-    if (state.PriorEngineState == 1) {
+    if (state.PriorEngineState == VBMP3_STATE_PLAYING) {
         engine.play();
         Timer1.start();
     }

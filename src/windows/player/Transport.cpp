@@ -18,7 +18,7 @@ constexpr std::uint32_t kAllRepeatOn = 0x00FFC0C0;
 
 void frmMain::wireTransport()
 {
-    for (int i = 0; i < 6; ++i)
+    for (int i = CmdPlay; i < CmdCount; ++i)
         connect(CmdBtn[i], &LabelButton::clicked, this, [this, i] { CmdBtn_Click(i); });
     connect(lblOneRepeat, &LabelButton::clicked, this, &frmMain::lblOneRepeat_Click);
     connect(lblAllRepeat, &LabelButton::clicked, this, &frmMain::lblAllRepeat_Click);
@@ -43,7 +43,7 @@ void frmMain::CmdBtn_Click(int index)
     auto& P = Program();
     Vbmp3& engine = Vbmp3::instance();
     switch (index) {
-    case 0: { // PLAY
+    case CmdPlay: { // PLAY
         if (P.IsMpegAudio) {
             if (state.ResumeOnPlay)
                 engine.restart();
@@ -56,14 +56,14 @@ void frmMain::CmdBtn_Click(int index)
         if (state.CurrentExt == QLatin1String("avi"))
             frmAVI::BringToFront();
         Timer1.start();
-        SetCaption(QStringLiteral("Vspl - PLAYING"));
-        CmdBtn[0]->setEnabled(false);
-        CmdBtn[1]->setEnabled(true);
-        CmdBtn[2]->setEnabled(true);
-        CmdBtn[5]->setEnabled(false);
+        SetStatus(PlayStatus::Playing);
+        CmdBtn[CmdPlay]->setEnabled(false);
+        CmdBtn[CmdStop]->setEnabled(true);
+        CmdBtn[CmdPause]->setEnabled(true);
+        CmdBtn[CmdFolderSelect]->setEnabled(false);
         break;
     }
-    case 1: { // STOP
+    case CmdStop: { // STOP
         if (P.IsMpegAudio) {
             engine.stop();
             engine.seek(0);
@@ -80,24 +80,24 @@ void frmMain::CmdBtn_Click(int index)
             setProgressTwips(0);
         }
         Timer1.stop();
-        SetCaption(QStringLiteral("Vesprine MediaPlayer"));
-        CmdBtn[0]->setEnabled(true);
-        CmdBtn[1]->setEnabled(false);
-        CmdBtn[2]->setEnabled(false);
-        CmdBtn[5]->setEnabled(true);
+        SetStatus(PlayStatus::Stopped);
+        CmdBtn[CmdPlay]->setEnabled(true);
+        CmdBtn[CmdStop]->setEnabled(false);
+        CmdBtn[CmdPause]->setEnabled(false);
+        CmdBtn[CmdFolderSelect]->setEnabled(true);
         break;
     }
-    case 2: { // PAUSE, a toggle
+    case CmdPause: { // PAUSE, a toggle
         bool resumed;
         if (P.IsMpegAudio) {
             state.EngineState = engine.getState(state.EngineSeconds);
-            if (state.EngineState == 1) {
+            if (state.EngineState == VBMP3_STATE_PLAYING) {
                 engine.pause();
-                SetCaption(QStringLiteral("Vspl - PAUSE"));
+                SetStatus(PlayStatus::Paused);
                 resumed = false;
-            } else if (state.EngineState == 2) {
+            } else if (state.EngineState == VBMP3_STATE_PAUSED) {
                 engine.restart();
-                SetCaption(QStringLiteral("Vspl - PLAYING"));
+                SetStatus(PlayStatus::Playing);
                 resumed = true;
             } else {
                 return;
@@ -105,23 +105,23 @@ void frmMain::CmdBtn_Click(int index)
         } else {
             SendMci(QStringLiteral("status MediaFile mode"));
             state.MciMode = state.MciReturn.text();
-            if (state.MciMode == QLatin1String("playing")) {
+            if (state.MciMode == kMciModePlaying) {
                 SendMci(QStringLiteral("pause MediaFile"));
-                SetCaption(QStringLiteral("Vspl - PAUSE"));
+                SetStatus(PlayStatus::Paused);
                 resumed = false;
-            } else if (state.MciMode == QLatin1String("paused")) {
+            } else if (state.MciMode == kMciModePaused) {
                 SendMci(QStringLiteral("resume MediaFile"));
-                SetCaption(QStringLiteral("Vspl - PLAYING"));
+                SetStatus(PlayStatus::Playing);
                 resumed = true;
             } else {
                 return;
             }
         }
-        CmdBtn[0]->setEnabled(false);
-        CmdBtn[1]->setEnabled(resumed);
-        CmdBtn[2]->setEnabled(true);
-        CmdBtn[3]->setEnabled(resumed);
-        CmdBtn[4]->setEnabled(resumed);
+        CmdBtn[CmdPlay]->setEnabled(false);
+        CmdBtn[CmdStop]->setEnabled(resumed);
+        CmdBtn[CmdPause]->setEnabled(true);
+        CmdBtn[CmdBack]->setEnabled(resumed);
+        CmdBtn[CmdNext]->setEnabled(resumed);
         lblPrev->setEnabled(resumed);
         lblStep->setEnabled(resumed);
         File1->setEnabled(resumed);
@@ -131,14 +131,14 @@ void frmMain::CmdBtn_Click(int index)
         }
         break;
     }
-    case 3: { // BACK: the start of this track after 3 seconds, else the entry before
+    case CmdBack: { // BACK: the start of this track after 3 seconds, else the entry before
         if (P.IsMpegAudio) {
             state.EngineState = engine.getState(state.EngineSeconds);
             if (state.EngineSeconds > 3) {
                 engine.seek(0);
                 setProgressTwips(0);
                 lblTime->setText(TimeText(P.InputInfo.totalSec, 0));
-                if (state.EngineState == 1) {
+                if (state.EngineState == VBMP3_STATE_PLAYING) {
                     engine.play();
                     Timer1.start();
                 }
@@ -153,7 +153,7 @@ void frmMain::CmdBtn_Click(int index)
                 SendMci(QStringLiteral("seek MediaFile to start"));
                 setProgressTwips(0);
                 lblTime->setText(TimeText(state.TotalSeconds, 0));
-                if (mode == QLatin1String("playing"))
+                if (mode == kMciModePlaying)
                     SendMci(QStringLiteral("play MediaFile"));
                 return;
             }
@@ -165,7 +165,7 @@ void frmMain::CmdBtn_Click(int index)
         SelectEntry(current > 0 ? current - 1 : count - 1);
         break;
     }
-    case 4: { // NEXT, with the wrap to the first entry
+    case CmdNext: { // NEXT, with the wrap to the first entry
         const int count = state.ShowTitle ? List1->count() : File1->listCount();
         if (count == 0)
             return;
@@ -173,7 +173,7 @@ void frmMain::CmdBtn_Click(int index)
         SelectEntry(current + 1 >= count ? 0 : current + 1);
         break;
     }
-    case 5: { // FOLDER SELECT
+    case CmdFolderSelect: { // FOLDER SELECT
         const QString before = P.FolderPath;
         ShowFolderWindow();
         if (P.FolderPath == before)
@@ -197,12 +197,12 @@ void frmMain::ListFolderPath()
         lblTitle->setEnabled(true);
         lblTime->setEnabled(true);
         SetSettingsImage(IsMpegExtension(ExtensionOf(File1->fileName(0))));
-        CmdBtn[0]->setEnabled(true);
-        CmdBtn[1]->setEnabled(false);
-        CmdBtn[2]->setEnabled(false);
+        CmdBtn[CmdPlay]->setEnabled(true);
+        CmdBtn[CmdStop]->setEnabled(false);
+        CmdBtn[CmdPause]->setEnabled(false);
         if (File1->listCount() > 1) {
-            CmdBtn[3]->setEnabled(true);
-            CmdBtn[4]->setEnabled(true);
+            CmdBtn[CmdBack]->setEnabled(true);
+            CmdBtn[CmdNext]->setEnabled(true);
         }
         lblPrev->setEnabled(true);
         lblStep->setEnabled(true);

@@ -67,7 +67,7 @@ constexpr int kMainWidth = 5940, kMainHeight = 6315;
 frmMain::frmMain(AppPaths paths)
     : SkinnedWindow(Kind::Main, kMainWidth, kMainHeight), paths_(std::move(paths))
 {
-    setWindowTitle(QStringLiteral("Vesprine MediaPlayer"));
+    SetStatus(PlayStatus::Stopped);
     setWindowIcon(artwork::WindowIcon());
     buildControls();
     wireChrome();
@@ -129,19 +129,19 @@ void frmMain::buildControls()
     addLine({180, 780, 5760, 780, 0x0080FFFF});
     addLine({3000, 900, 3000, 1980, 0x0080FFFF});
 
-    CmdBtn[0] = makeLabel(QStringLiteral(" P L A Y "), 1080, 960, 915, 255, kCaptionColour, kColour);
+    CmdBtn[CmdPlay] = makeLabel(QStringLiteral(" P L A Y "), 1080, 960, 915, 255, kCaptionColour, kColour);
     lblPrev = makeLabel(QStringLiteral("PREV"), 240, 960, 555, 255, kCaptionColour, kColour);
     lblStep = makeLabel(QStringLiteral("STEP"), 2280, 960, 555, 255, kCaptionColour, kColour);
     lblOneRepeat = makeLabel(QStringLiteral("ONE REPEAT"), 3180, 960, 1155, 255, kNotChosenColour, kMove);
     lblAllRepeat = makeLabel(QStringLiteral("ALL REPEAT"), 4500, 960, 1155, 255, kNotChosenColour, kMove);
-    CmdBtn[1] = makeLabel(QStringLiteral(" S T O P "), 1080, 1320, 915, 255, kCaptionColour, kColour);
+    CmdBtn[CmdStop] = makeLabel(QStringLiteral(" S T O P "), 1080, 1320, 915, 255, kCaptionColour, kColour);
     lblVolume = makeLabel(QStringLiteral("VOLUME"), 3180, 1320, 1155, 255, kCaptionColour, kColour);
     lblLyrics = makeLabel(QStringLiteral("LYRICS"), 4500, 1320, 1155, 255, kNotChosenColour, kMove);
-    CmdBtn[3] = makeLabel(QStringLiteral("BACK"), 240, 1680, 555, 255, kCaptionColour, kColour);
-    CmdBtn[2] = makeLabel(QStringLiteral("PAUSE"), 1080, 1680, 915, 255, kCaptionColour, kColour);
-    CmdBtn[4] = makeLabel(QStringLiteral("NEXT"), 2280, 1680, 555, 255, kCaptionColour, kColour);
-    CmdBtn[5] = makeLabel(QStringLiteral("FOLDER SELECT"), 3180, 1680, 2475, 255, kCaptionColour, kColour);
-    for (int i = 0; i < 5; ++i)
+    CmdBtn[CmdBack] = makeLabel(QStringLiteral("BACK"), 240, 1680, 555, 255, kCaptionColour, kColour);
+    CmdBtn[CmdPause] = makeLabel(QStringLiteral("PAUSE"), 1080, 1680, 915, 255, kCaptionColour, kColour);
+    CmdBtn[CmdNext] = makeLabel(QStringLiteral("NEXT"), 2280, 1680, 555, 255, kCaptionColour, kColour);
+    CmdBtn[CmdFolderSelect] = makeLabel(QStringLiteral("FOLDER SELECT"), 3180, 1680, 2475, 255, kCaptionColour, kColour);
+    for (int i = CmdPlay; i < CmdFolderSelect; ++i)
         CmdBtn[i]->setEnabled(false);
     lblPrev->setEnabled(false);
     lblStep->setEnabled(false);
@@ -203,6 +203,25 @@ void frmMain::DrawSeekBar(bool enabled)
     }
 }
 
+QString frmMain::CaptionOf(PlayStatus status)
+{
+    switch (status) {
+    case PlayStatus::Playing:
+        return QStringLiteral("Vspl - PLAYING");
+    case PlayStatus::Paused:
+        return QStringLiteral("Vspl - PAUSE");
+    case PlayStatus::Stopped:
+        break;
+    }
+    return QStringLiteral("Vesprine MediaPlayer");
+}
+
+void frmMain::SetStatus(PlayStatus status)
+{
+    status_ = status;
+    setWindowTitle(CaptionOf(status));
+}
+
 void frmMain::SetSettingsImage(bool usable)
 {
     imgSetting->setPixmap(SetBtnIMG[usable ? 0 : 1]->pixmap());
@@ -211,7 +230,7 @@ void frmMain::SetSettingsImage(bool usable)
 
 void frmMain::DisableTransport()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = CmdPlay; i < CmdFolderSelect; ++i)
         CmdBtn[i]->setEnabled(false);
     lblPrev->setEnabled(false);
     lblStep->setEnabled(false);

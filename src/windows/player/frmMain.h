@@ -3,6 +3,7 @@
 // progress, seeking) lives in its own source file.
 #pragma once
 
+#include "state/PlayerControl.h"
 #include "state/ProgramState.h"
 #include "engines/Mci.h"
 #include "skin/SkinnedWindow.h"
@@ -142,7 +143,8 @@ public:
     // Selecting the entry that is already selected loads it again.
     void SelectEntry(int index);
 
-    // Transport (Transport.cpp): Click of CmdBtn(index), 0 PLAY .. 5 FOLDER SELECT.
+    // Transport (Transport.cpp): Click of CmdBtn(index).
+    enum CmdIndex : int { CmdPlay = 0, CmdStop, CmdPause, CmdBack, CmdNext, CmdFolderSelect, CmdCount };
     void CmdBtn_Click(int index);
     void lblOneRepeat_Click();
     void lblAllRepeat_Click();
@@ -166,8 +168,11 @@ public:
     // SELECT; the entry (a folder's first) is then selected and played as by a double click.
     // False (and nothing changes) when `path` names no file or folder.
     bool OpenPath(const QString& path);
-    enum class PlayStatus { Stopped, Playing, Paused };
-    PlayStatus CurrentStatus() const;
+    // While a modal window is up the main window takes no input, from the user or the desktop.
+    static bool InputBlocked();
+    // What the player is doing, as its caption shows it.
+    using PlayStatus = vspl::PlayStatus;
+    PlayStatus CurrentStatus() const { return status_; }
     // Each presses the label that does it, when that label is enabled; false when none could.
     bool DesktopPlay();
     bool DesktopPause();
@@ -203,7 +208,7 @@ public:
     LabelButton* EndBtn;
     LabelButton* lblTime;
     LabelButton* lblTitle;
-    std::array<LabelButton*, 6> CmdBtn;
+    std::array<LabelButton*, CmdCount> CmdBtn;
     LabelButton* lblPrev;
     LabelButton* lblStep;
     LabelButton* lblOneRepeat;
@@ -247,13 +252,16 @@ private:
     // An MCI answer as a number (0 when it is none).
     std::int32_t MciNumber(const MciBuffer& buffer) const;
     int SendMci(const QString& command) { return MciCommand(command, state.MciReturn); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // Stores what the player is doing and shows it in the caption (its three texts are here).
+    void SetStatus(PlayStatus status);
+    static QString CaptionOf(PlayStatus status);
     void wireLyrics();
     void placeLyricsWindow();
     LabelButton* makeLabel(const QString& caption, int left, int top, int width, int height,
                            std::uint32_t fore, int look);
 
     AppPaths paths_;
+    PlayStatus status_ = PlayStatus::Stopped;
     double progressTwips_ = 15;
     bool unloaded_ = false;
     void wireDialogs();

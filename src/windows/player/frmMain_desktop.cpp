@@ -16,14 +16,11 @@
 
 namespace vspl {
 
-namespace {
-// While a modal window is up the main window takes no input, from the user or the desktop.
-bool Blocked() { return QApplication::activeModalWidget() != nullptr; }
-} // namespace
+bool frmMain::InputBlocked() { return QApplication::activeModalWidget() != nullptr; }
 
 bool frmMain::OpenPath(const QString& path)
 {
-    if (path.isEmpty() || Blocked())
+    if (path.isEmpty() || InputBlocked())
         return false;
     const QFileInfo info(path);
     QString folder, name;
@@ -41,10 +38,10 @@ bool frmMain::OpenPath(const QString& path)
 
     // FOLDER SELECT is only offered while nothing plays: playback ends first, as the user would
     // end it (a paused track is resumed by PAUSE, then stopped).
-    if (CurrentStatus() == PlayStatus::Paused && CmdBtn[2]->isEnabled())
-        CmdBtn_Click(2);
-    if (CmdBtn[1]->isEnabled())
-        CmdBtn_Click(1);
+    if (CurrentStatus() == PlayStatus::Paused && CmdBtn[CmdPause]->isEnabled())
+        CmdBtn_Click(CmdPause);
+    if (CmdBtn[CmdStop]->isEnabled())
+        CmdBtn_Click(CmdStop);
 
     Program().FolderPath = folder;
     ListFolderPath();
@@ -70,17 +67,6 @@ bool frmMain::OpenPath(const QString& path)
     return true;
 }
 
-frmMain::PlayStatus frmMain::CurrentStatus() const
-{
-    // The caption is the player's own record of what it is doing.
-    const QString caption = windowTitle();
-    if (caption == QLatin1String("Vspl - PLAYING"))
-        return PlayStatus::Playing;
-    if (caption == QLatin1String("Vspl - PAUSE"))
-        return PlayStatus::Paused;
-    return PlayStatus::Stopped;
-}
-
 bool frmMain::TrackLoaded() const
 {
     return !state.CurrentExt.isEmpty() && !state.CurrentFile.isEmpty() && lblTitle->isEnabled();
@@ -90,39 +76,39 @@ bool frmMain::TrackLoaded() const
 // play-pause key and a status bar ask this, not whether the label would change anything.
 bool frmMain::CanPlay() const { return TrackLoaded(); }
 bool frmMain::CanPause() const { return TrackLoaded(); }
-bool frmMain::CanGoNext() const { return CmdBtn[4]->isEnabled(); }
-bool frmMain::CanGoPrevious() const { return CmdBtn[3]->isEnabled(); }
+bool frmMain::CanGoNext() const { return CmdBtn[CmdNext]->isEnabled(); }
+bool frmMain::CanGoPrevious() const { return CmdBtn[CmdBack]->isEnabled(); }
 bool frmMain::CanSeek() const { return TrackLoaded() && TrackLengthMs() > 0; }
 
 bool frmMain::DesktopPlay()
 {
-    if (Blocked() || !TrackLoaded())
+    if (InputBlocked() || !TrackLoaded())
         return false;
     switch (CurrentStatus()) {
     case PlayStatus::Playing:
         return true; // already playing: nothing to do
     case PlayStatus::Paused:
         // A paused track goes on where it was: PAUSE resumes it.
-        if (!CmdBtn[2]->isEnabled())
+        if (!CmdBtn[CmdPause]->isEnabled())
             return false;
-        CmdBtn_Click(2);
+        CmdBtn_Click(CmdPause);
         return true;
     case PlayStatus::Stopped:
         break;
     }
-    if (!CmdBtn[0]->isEnabled())
+    if (!CmdBtn[CmdPlay]->isEnabled())
         return false;
-    CmdBtn_Click(0);
+    CmdBtn_Click(CmdPlay);
     return true;
 }
 
 bool frmMain::DesktopPause()
 {
-    if (Blocked() || CurrentStatus() != PlayStatus::Playing)
+    if (InputBlocked() || CurrentStatus() != PlayStatus::Playing)
         return false; // paused already, or nothing playing: nothing to do
-    if (!CmdBtn[2]->isEnabled())
+    if (!CmdBtn[CmdPause]->isEnabled())
         return false;
-    CmdBtn_Click(2);
+    CmdBtn_Click(CmdPause);
     return true;
 }
 
@@ -133,30 +119,30 @@ bool frmMain::DesktopPlayPause()
 
 bool frmMain::DesktopStop()
 {
-    if (Blocked())
+    if (InputBlocked())
         return false;
     // STOP is not offered while paused: PAUSE resumes first.
-    if (CurrentStatus() == PlayStatus::Paused && CmdBtn[2]->isEnabled())
-        CmdBtn_Click(2);
-    if (!CmdBtn[1]->isEnabled())
+    if (CurrentStatus() == PlayStatus::Paused && CmdBtn[CmdPause]->isEnabled())
+        CmdBtn_Click(CmdPause);
+    if (!CmdBtn[CmdStop]->isEnabled())
         return false;
-    CmdBtn_Click(1);
+    CmdBtn_Click(CmdStop);
     return true;
 }
 
 bool frmMain::DesktopNext()
 {
-    if (Blocked() || !CanGoNext())
+    if (InputBlocked() || !CanGoNext())
         return false;
-    CmdBtn_Click(4);
+    CmdBtn_Click(CmdNext);
     return true;
 }
 
 bool frmMain::DesktopPrevious()
 {
-    if (Blocked() || !CanGoPrevious())
+    if (InputBlocked() || !CanGoPrevious())
         return false;
-    CmdBtn_Click(3);
+    CmdBtn_Click(CmdBack);
     return true;
 }
 
@@ -195,7 +181,7 @@ std::int64_t frmMain::TrackPositionMs()
 
 bool frmMain::DesktopSeek(std::int64_t ms)
 {
-    if (Blocked() || !CanSeek())
+    if (InputBlocked() || !CanSeek())
         return false;
     const std::int64_t length = TrackLengthMs();
     const double fraction = std::clamp(double(ms) / double(length), 0.0, 1.0);
@@ -203,13 +189,13 @@ bool frmMain::DesktopSeek(std::int64_t ms)
     // PAUSE for the press and paused again after it, as a user would have to.
     const bool paused = CurrentStatus() == PlayStatus::Paused;
     if (paused) {
-        if (!CmdBtn[2]->isEnabled())
+        if (!CmdBtn[CmdPause]->isEnabled())
             return false;
-        CmdBtn_Click(2);
+        CmdBtn_Click(CmdPause);
     }
     picSeekBar_MouseDown(fraction * PxToTwipsX(picSeekBar->width()));
-    if (paused && CurrentStatus() == PlayStatus::Playing && CmdBtn[2]->isEnabled())
-        CmdBtn_Click(2);
+    if (paused && CurrentStatus() == PlayStatus::Playing && CmdBtn[CmdPause]->isEnabled())
+        CmdBtn_Click(CmdPause);
     return true;
 }
 

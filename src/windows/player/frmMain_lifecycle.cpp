@@ -111,10 +111,10 @@ bool frmMain::Load()
             else
                 File1->setListIndex(index);
         }
-        CmdBtn[0]->setEnabled(true);
+        CmdBtn[CmdPlay]->setEnabled(true);
         if (File1->listCount() >= 2) {
-            CmdBtn[3]->setEnabled(true);
-            CmdBtn[4]->setEnabled(true);
+            CmdBtn[CmdBack]->setEnabled(true);
+            CmdBtn[CmdNext]->setEnabled(true);
         }
         lblPrev->setEnabled(true);
         lblStep->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "vsmMIDIInfo.h"
 
 #include "state/ProgramState.h"
+#include "text/TextHelpers.h"
 
 namespace vspl {
 
@@ -9,9 +10,7 @@ QString MidiTitle(const QString& path)
     Program().MidiInfo = ReadMidiInfo(path);
     if (!Program().MidiInfo.title.isEmpty())
         return Program().MidiInfo.title;
-    // The part after the last "/", empty when the path holds none.
-    const auto slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.mid(slash + 1);
+    return TitleFromPath(path);
 }
 
 } // namespace vspl

@@ -29,6 +29,8 @@ QString FileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+QString TitleFromPath(const QString& path) { return path.contains(u'/') ? FileNameOf(path) : QString(); }
+
 QString TimeText(std::int32_t total, std::int32_t position)
 {
     return QStringLiteral("%1 : %2 / %3 : %4")

@@ -16,6 +16,9 @@ QString TrimAtNul(const char* bytes, std::size_t size);
 
 // The part of a path after its last "/"; the whole path when it holds none.
 QString FileNameOf(const QString& path);
+// The title of a file that has none of its own: the part after the last "/", empty when the
+// path holds none.
+QString TitleFromPath(const QString& path);
 
 // The extension the player goes by: the last three characters of a file name, in lower case.
 inline QString ExtensionOf(const QString& name) { return name.right(3).toLower(); }

@@ -283,6 +283,8 @@ void MprisPlayerAdaptor::setLoopStatus(const QString& status) { service_->setLoo
 qlonglong MprisPlayerAdaptor::position() const { return service_->player().positionMs() * 1000; }
 bool MprisPlayerAdaptor::canGoNext() const { return service_->player().canGoNext(); }
 bool MprisPlayerAdaptor::canGoPrevious() const { return service_->player().canGoPrevious(); }
+// Play and pause make sense whenever a track is loaded, whatever it is doing now: the desktop's
+// play-pause key and a status bar ask this, not whether the label would change anything.
 bool MprisPlayerAdaptor::canPlay() const { return service_->player().trackLoaded(); }
 bool MprisPlayerAdaptor::canPause() const { return service_->player().trackLoaded(); }
 bool MprisPlayerAdaptor::canSeek() const { return service_->player().canSeek(); }

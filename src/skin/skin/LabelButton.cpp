@@ -44,13 +44,6 @@ void LabelButton::setDesignGeometry(int left, int top, int width, int height)
     applyGeometry();
 }
 
-void LabelButton::moveByTwips(int dx, int dy)
-{
-    left_ += dx;
-    top_ += dy;
-    applyGeometry();
-}
-
 void LabelButton::applyGeometry()
 {
     QRect r = TwipsRect(left_, top_, width_, height_);

@@ -20,12 +20,6 @@ public:
 
     // Place and size in twips, as designed; the pressed look moves from here.
     void setDesignGeometry(int left, int top, int width, int height);
-    int designLeft() const { return left_; }
-    int designTop() const { return top_; }
-    int designWidth() const { return width_; }
-    int designHeight() const { return height_; }
-    // Moves the label by twips (the pressed look).
-    void moveByTwips(int dx, int dy);
 
     // The text colour it shows when not pressed (also the state colour of choice labels).
     void setForeColour(std::uint32_t colorref);

@@ -218,12 +218,6 @@ void SkinnedWindow::addEscape(QWidget* control, LabelButton* target)
         control->installEventFilter(this);
 }
 
-void SkinnedWindow::dragFrom(QWidget* source)
-{
-    dragSources_.push_back(source);
-    source->installEventFilter(this);
-}
-
 bool SkinnedWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::Show && !bordersDrawn_) {
@@ -268,15 +262,6 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
         return QWidget::eventFilter(watched, e);
-    }
-    if (e->type() == QEvent::MouseButtonPress) {
-        for (QWidget* source : dragSources_) {
-            if (source == watched) {
-                auto* m = static_cast<QMouseEvent*>(e);
-                BeginWindowDrag(this, source, m->button(), m->globalPosition().toPoint());
-                break;
-            }
-        }
     }
     return QWidget::eventFilter(watched, e);
 }

@@ -26,8 +26,6 @@ public:
     int widthTwips() const { return widthTwips_; }
     int heightTwips() const { return heightTwips_; }
 
-    // Colour of the border lines (black on the main window, 0x00808000 on the others).
-    void setBorderColour(std::uint32_t c) { borderColour_ = c; }
     // Whether the border lines have been drawn (they are from the first showing on, and drawn
     // again on every activation).
     bool bordersDrawn() const { return bordersDrawn_; }
@@ -44,9 +42,6 @@ public:
     // key repeats); its release releases and clicks it.
     void addEscape(QWidget* control, LabelButton* target);
     bool keyHeld() const { return keyHeld_; }
-
-    // Lets `source` (a label of the window) drag the window too.
-    void dragFrom(QWidget* source);
 
 signals:
     void activated();
@@ -66,7 +61,6 @@ private:
     bool keyHeld_ = false;
     std::vector<DesignLine> lines_;
     std::vector<std::pair<QWidget*, LabelButton*>> escapes_;
-    std::vector<QWidget*> dragSources_;
 };
 
 // A press that may move `window` with the mouse, as if its title bar had been grabbed. Only the

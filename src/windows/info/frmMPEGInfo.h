@@ -21,7 +21,6 @@ class TagBox : public QLineEdit {
     Q_OBJECT
 public:
     TagBox(QWidget* parent, int maxLength, bool digitsOnly = false);
-    int designMaxLength() const { return maxLength_; }
     // The program's own text: shown whole, whatever its length.
     void setText(const QString& text);
     // Whether an edit that leaves `text` in the box is taken: it may not grow the text past

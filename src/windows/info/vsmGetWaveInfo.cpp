@@ -2,6 +2,7 @@
 
 #include "readers/FileBytes.h"
 #include "state/ProgramState.h"
+#include "text/TextHelpers.h"
 #include "vspl/shell.h"
 
 #include <QCursor>
@@ -26,9 +27,7 @@ WaveInfo ReadWaveInfo(const QString& path)
 QString WaveTitle(const QString& path)
 {
     Program().WaveInfo = ReadWaveInfo(path);
-    // The part after the last "/", empty when the path holds none.
-    const auto slash = path.lastIndexOf(u'/');
-    return slash < 0 ? QString() : path.mid(slash + 1);
+    return TitleFromPath(path);
 }
 
 } // namespace vspl

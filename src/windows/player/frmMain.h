@@ -32,7 +32,6 @@ public:
     explicit SeekBarBox(QWidget* parent);
     // Draws the four edge lines in `colour` into the kept drawing.
     void drawEdges(std::uint32_t colour);
-    bool hasEdges() const { return hasEdges_; }
     std::uint32_t edgeColour() const { return edgeColour_; }
     void setBackColour(std::uint32_t colour);
     std::uint32_t backColour() const { return back_; }
@@ -183,8 +182,6 @@ public:
     bool DesktopPrevious();
     // A track is loaded (the title shows a file): play, pause and seeking make sense.
     bool TrackLoaded() const;
-    bool CanPlay() const;
-    bool CanPause() const;
     bool CanGoNext() const;
     bool CanGoPrevious() const;
     bool CanSeek() const;

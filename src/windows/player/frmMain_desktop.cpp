@@ -72,10 +72,6 @@ bool frmMain::TrackLoaded() const
     return !state.CurrentExt.isEmpty() && !state.CurrentFile.isEmpty() && lblTitle->isEnabled();
 }
 
-// Play and pause make sense whenever a track is loaded, whatever it is doing now: the desktop's
-// play-pause key and a status bar ask this, not whether the label would change anything.
-bool frmMain::CanPlay() const { return TrackLoaded(); }
-bool frmMain::CanPause() const { return TrackLoaded(); }
 bool frmMain::CanGoNext() const { return CmdBtn[CmdNext]->isEnabled(); }
 bool frmMain::CanGoPrevious() const { return CmdBtn[CmdBack]->isEnabled(); }
 bool frmMain::CanSeek() const { return TrackLoaded() && TrackLengthMs() > 0; }

@@ -1,6 +1,6 @@
 #include "AviHeader.h"
 
-#include "readers/FileBytes.h"
+#include "readers/FileHead.h"
 #include "text/TextHelpers.h"
 
 namespace vspl {
@@ -27,7 +27,7 @@ AviInfo ReadAviHeader(const QString& path)
 {
     AviInfo info;
     info.fileName = FileNameOf(path);
-    const FileBytes file = ReadFileBytes(path, kAviHeaderBytes);
+    const FileHead file = ReadFileHead(path, kAviHeaderBytes);
     ParseAviFrameSize(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size()),
                       info.frameWidth, info.frameHeight);
     return info;

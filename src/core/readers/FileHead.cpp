@@ -1,4 +1,4 @@
-#include "FileBytes.h"
+#include "FileHead.h"
 
 #include <QFile>
 #include <cerrno>
@@ -7,9 +7,9 @@
 
 namespace vspl {
 
-FileBytes ReadFileBytes(const QString& path, qint64 limit)
+FileHead ReadFileHead(const QString& path, qint64 limit)
 {
-    FileBytes result;
+    FileHead result;
     const QByteArray name = QFile::encodeName(path);
     // Non-blocking so that a pipe without a writer ends the reading instead of hanging it; plain
     // files are not affected by the flag.

@@ -7,13 +7,13 @@
 
 namespace vspl {
 
-struct FileBytes {
+struct FileHead {
     bool opened = false; // the file could be opened
     int error = 0;       // errno of the failure that ended the reading, 0 when it reached the end
     QByteArray bytes;    // what was read before the end or the failure
 };
 
 // Reads the file at `path` from its start, at most `limit` bytes.
-FileBytes ReadFileBytes(const QString& path, qint64 limit);
+FileHead ReadFileHead(const QString& path, qint64 limit);
 
 } // namespace vspl

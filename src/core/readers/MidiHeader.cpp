@@ -1,7 +1,7 @@
 // The byte searches of the MIDI header reader (Qt Core only, as the whole layer).
 #include "vsmMIDIInfo.h"
 
-#include "FileBytes.h"
+#include "FileHead.h"
 #include "vspl/codec.h"
 
 #include <algorithm>
@@ -73,7 +73,7 @@ MidiInfo ParseMidiInfo(const char* data, std::size_t size)
 
 MidiInfo ReadMidiInfo(const QString& path)
 {
-    const FileBytes file = ReadFileBytes(path, static_cast<qint64>(kMidiReadLimit));
+    const FileHead file = ReadFileHead(path, static_cast<qint64>(kMidiReadLimit));
     if (!file.opened)
         return MidiInfo{};
     return ParseMidiInfo(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size()));

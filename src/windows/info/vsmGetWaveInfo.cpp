@@ -1,6 +1,6 @@
 #include "vsmGetWaveInfo.h"
 
-#include "readers/FileBytes.h"
+#include "readers/FileHead.h"
 #include "state/ProgramState.h"
 #include "text/TextHelpers.h"
 #include "vspl/shell.h"
@@ -14,7 +14,7 @@ namespace vspl {
 WaveInfo ReadWaveInfo(const QString& path)
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const FileBytes file = ReadFileBytes(path, kWaveHeaderBytes);
+    const FileHead file = ReadFileHead(path, kWaveHeaderBytes);
     const WaveInfo info = ParseWaveInfo(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size()));
     // The pointer is back to normal before a message box asks for the user's attention.
     QGuiApplication::restoreOverrideCursor();

@@ -11,6 +11,8 @@ VSPL_PACKAGES=(
   libgtest-dev
   # the X server's own pointer state, read through the X11 platform's connection
   libxcb1-dev
+  # the start-up benchmark watches the X server for the first window mapped
+  libx11-dev
   # run: a General MIDI SoundFont and the fonts the windows are drawn with
   timgm6mb-soundfont fonts-liberation fonts-ipafont-gothic
   # tests, fixtures, screenshots and benchmarks

@@ -1,7 +1,7 @@
 // The player's set-up shared by the benchmark programs that run a main window.
 #pragma once
 
-#include "player/ProgramState.h"
+#include "state/ProgramState.h"
 #include "vspl/shell.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 // The tag's track number and picture from any bytes: never read past them, and a picture found
 // is one the reader names (its suffix matches its first bytes); the bytes also serve as the
 // ID3v1 tail when there are 128 of them at the end.
-#include "desktop/TagExtras.h"
+#include "readers/TagExtras.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "desktop/InstanceHandover.h"
-#include "player/common/vsmCommon.h"
+#include "text/TextHelpers.h"
 
 #include <QFileInfo>
 #include <cstdio>

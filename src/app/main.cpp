@@ -5,6 +5,7 @@
 #include "StartupWarmup.h"
 #include "desktop/InstanceHandover.h"
 #include "desktop/Mpris.h"
+#include "player/MainPlayerControl.h"
 #include "player/frmMain.h"
 #include "vspl/profile.h"
 #include "vspl/shell.h"
@@ -59,10 +60,12 @@ int main(int argc, char** argv)
     window.activateWindow();
     // The desktop's media controls, with the saved volume set before anything plays; without a
     // session bus there are none and nothing else changes.
-    vspl::desktop::MprisService mpris(window);
+    // The desktop reaches the player through its control only (a child of the window).
+    auto* control = new vspl::MainPlayerControl(window);
+    vspl::desktop::MprisService mpris(*control);
     if (!path.isEmpty())
-        vspl::desktop::OpenFromDesktop(window, path);
-    handover.setHandler([&window](const QString& p) { vspl::desktop::ReceiveFromSecondStart(window, p); });
+        vspl::desktop::OpenFromDesktop(*control, path);
+    handover.setHandler([control](const QString& p) { vspl::desktop::ReceiveFromSecondStart(*control, p); });
     mpris.registerOn(QDBusConnection::sessionBus());
 
     const int result = QApplication::exec();

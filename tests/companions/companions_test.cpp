@@ -3,9 +3,10 @@
 #include "companions/frmAVI.h"
 #include "companions/frmLyrics.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
+#include "skin/LabelButton.h"
 #include "player/frmMain.h"
 #include "vspl/shell.h"
+#include "vbmp3_standin.h"
 
 #include <QScreen>
 #include <QTemporaryDir>
@@ -53,6 +54,18 @@ private slots:
     void initTestCase()
     {
         QVERIFY(Vbmp3::instance().load(QStringLiteral(VSPL_ENGINE_DIR)));
+        // Every line field of the engine holds a known text, one with bytes after its first
+        // NUL, one a whole field of text with no NUL at all.
+        StandinEngine engine;
+        QVERIFY(engine.bind(QStringLiteral(VSPL_ENGINE_DIR)));
+        ::LyricsLines lines{};
+        lines.head = 9;
+        std::memcpy(lines.line1, "engine line 1", 13);
+        std::memcpy(lines.line2, "engine line 2", 13);
+        std::memcpy(lines.line3, "engine line 3\0after the NUL", 27);
+        std::memcpy(lines.line4, "engine line 4", 13);
+        std::memset(lines.line5, 'x', sizeof lines.line5);
+        engine.setLyrics(&lines);
         SetFrameSinkService(FrameSinkService{
             [this](std::intptr_t h, FrameSinkFn fn, void* ctx, int w, int hgt) {
                 sinkCalls_.append({QStringLiteral("register"), h, w, hgt});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engines/Vbmp3.h"
+#include "player/MainPlayerControl.h"
 #include "player/frmMain.h"
 #include "vspl/shell.h"
 

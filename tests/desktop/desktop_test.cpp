@@ -5,7 +5,7 @@
 #include "desktop/Mpris.h"
 #include "dialogs/frmHelp.h"
 #include "engines/EngineLibrary.h"
-#include "player/common/LabelButton.h"
+#include "skin/LabelButton.h"
 #include "vspl/FileListBox.h"
 
 #include <QListWidget>
@@ -28,6 +28,7 @@ class DesktopTest : public QObject {
     QTemporaryDir dir_;
     QString music_;
     std::unique_ptr<frmMain> w_;
+    MainPlayerControl* control_ = nullptr; // the window's child
 
     void resetPlayer()
     {
@@ -51,6 +52,7 @@ private slots:
         QDir().mkpath(dir_.filePath(QStringLiteral("empty")));
         w_ = testing::StartPlayer(dir_.filePath(QStringLiteral("empty")), dir_.filePath("vspl.ini"));
         QVERIFY(w_);
+        control_ = new MainPlayerControl(*w_);
     }
     void cleanupTestCase()
     {
@@ -244,7 +246,7 @@ private slots:
         QVERIFY(before != "Vesprine Theme.mid");
         QVERIFY(!w_->OpenPath(music_ + "/Sweep.wav"));
         QVERIFY(!w_->DesktopPlay());
-        OpenFromDesktop(*w_, music_ + "/Vesprine Theme.mid");
+        OpenFromDesktop(*control_, music_ + "/Vesprine Theme.mid");
         QTest::qWait(400);
         QCOMPARE(w_->state.CurrentFile, before);
         QCOMPARE(Program().FolderPath, dir_.filePath("empty") + "/");

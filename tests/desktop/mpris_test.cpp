@@ -6,8 +6,8 @@
 #include "desktop/Mpris.h"
 #include "vspl/audio.h"
 #include "vspl/profile.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
 
 #include <QDBusArgument>
@@ -35,6 +35,7 @@ class MprisTest : public QObject {
     QTemporaryDir dir_;
     QString music_;
     std::unique_ptr<frmMain> w_;
+    MainPlayerControl* control_ = nullptr; // the window's child
     std::unique_ptr<MprisService> mpris_;
     QDBusConnection client_{QString()};
     QList<QVariantMap> changes_;
@@ -88,7 +89,8 @@ private slots:
         QVERIFY(testing::CopySamples(music_));
         w_ = testing::StartPlayer(music_, dir_.filePath("vspl.ini"));
         QVERIFY(w_);
-        mpris_ = std::make_unique<MprisService>(*w_);
+        control_ = new MainPlayerControl(*w_);
+        mpris_ = std::make_unique<MprisService>(*control_);
         QVERIFY(mpris_->registerOn(QDBusConnection::sessionBus()));
         client_ = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "mpris-test-client");
         QVERIFY(client_.isConnected());
@@ -108,10 +110,10 @@ private slots:
     // Without a bus, or with the name taken by another player, nothing is registered.
     void noBusOrNameTakenRegistersNothing()
     {
-        MprisService offline(*w_);
+        MprisService offline(*control_);
         QVERIFY(!offline.registerOn(QDBusConnection(QString())));
         QVERIFY(!offline.isRegistered());
-        MprisService second(*w_);
+        MprisService second(*control_);
         QVERIFY(!second.registerOn(client_));
     }
 
@@ -322,7 +324,7 @@ private slots:
         const QString socket = run.filePath("vspl.socket");
         HandoverServer server;
         QVERIFY(server.listen(socket));
-        server.setHandler([this](const QString& p) { ReceiveFromSecondStart(*w_, p); });
+        server.setHandler([this](const QString& p) { ReceiveFromSecondStart(*control_, p); });
         w_->hide(); // what minimising to the tray does
         QVERIFY(HandOver(socket, QString()));
         QTRY_VERIFY(w_->isVisible());
@@ -359,10 +361,10 @@ private slots:
         QVERIFY(saved.contains("FPath=" + QFile::encodeName(music_) + "/"));
         QVERIFY2(saved.contains("[Desktop]\nVolume=50"), saved.constData());
         audio::SetGain(1.0);
-        MprisService next(*w_);
+        MprisService next(*control_);
         QCOMPARE(audio::Gain(), 0.5);
         QVERIFY(profile::WritePrivateProfileString("Desktop", "Volume", "nonsense", ini.toStdString()));
-        MprisService third(*w_);
+        MprisService third(*control_);
         QCOMPARE(audio::Gain(), 1.0);
     }
 };

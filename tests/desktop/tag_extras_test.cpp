@@ -1,7 +1,7 @@
 // The track number and cover picture the media controls show, read from ID3v2 2.2, 2.3 and 2.4
 // tags (unsynchronised, with extended headers, data length indicators) and ID3v1.1; tags written
 // by ffmpeg as an outside writer; the picture cached once under a name of its content.
-#include "desktop/TagExtras.h"
+#include "readers/TagExtras.h"
 
 #include <QDir>
 #include <QFile>

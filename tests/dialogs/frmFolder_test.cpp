@@ -1,9 +1,9 @@
 // The folder selection window: OK hands back the open folder with one trailing "/", CANCEL hands
 // back nothing, the quick jumps, the user folders, the keys and the drive fallback.
 #include "dialogs/frmFolder.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/DirListBox.h"
 #include "vspl/DriveListBox.h"
 

@@ -1,7 +1,7 @@
 // The help window (its text, the missing file, typing, placement) and the version window.
 #include "dialogs/frmHelp.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "vspl/shell.h"
 
 #include <QFile>

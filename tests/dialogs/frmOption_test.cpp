@@ -1,9 +1,9 @@
 // The global options window: the tray switch flips on every release after a press on it, with
 // any button and wherever the release happens; OK and Escape close the window.
 #include "dialogs/frmOption.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 #include <QTest>
 #include <QTimer>

@@ -1,9 +1,9 @@
 // The MP3 engine settings window: the choices edit the live records, the buffer boxes take
 // digits only, OK takes the output rate, CANCEL restores both records, Escape presses CANCEL.
 #include "dialogs/frmSetting.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 // The WAVE, MIDI and AVI header readers over small fixtures made by make_fixtures.py.
-#include "companions/AviHeader.h"
+#include "readers/AviHeader.h"
 #include "info/vsmGetWaveInfo.h"
-#include "info/vsmMIDIInfo.h"
-#include "player/ProgramState.h"
+#include "readers/vsmMIDIInfo.h"
+#include "state/ProgramState.h"
 #include "vspl/shell.h"
 
 #include <QGuiApplication>

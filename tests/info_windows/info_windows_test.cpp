@@ -8,12 +8,13 @@
 #include "info/frmMPEGInfo.h"
 #include "info/frmTech.h"
 #include "info/frmWAVEInfo.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"
+#include "vbmp3_standin.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,32 +26,6 @@
 using namespace vspl;
 
 namespace {
-
-// The stand-in's own controls.
-struct Recording {
-    const char* (*calls)() = nullptr;
-    void (*clear)() = nullptr;
-    void (*reportTag)(const ::TagInfo*) = nullptr;
-    int (*written)(::TagInfo*, const char**, std::int32_t*, std::int32_t*) = nullptr;
-
-    void bind()
-    {
-        void* h = dlopen(VSPL_RECORDING_DIR "libvbmp3.so", RTLD_NOW | RTLD_NOLOAD);
-        QVERIFY(h);
-        calls = reinterpret_cast<const char* (*)()>(dlsym(h, "recording_calls"));
-        clear = reinterpret_cast<void (*)()>(dlsym(h, "recording_clear"));
-        reportTag = reinterpret_cast<void (*)(const ::TagInfo*)>(dlsym(h, "recording_report_tag"));
-        written = reinterpret_cast<int (*)(::TagInfo*, const char**, std::int32_t*, std::int32_t*)>(
-            dlsym(h, "recording_written"));
-        QVERIFY(calls && clear && reportTag && written);
-    }
-    QStringList take()
-    {
-        const QStringList list = QString::fromUtf8(calls()).split('\n', Qt::SkipEmptyParts);
-        clear();
-        return list;
-    }
-};
 
 // A text field's bytes as the record holds them.
 QByteArray Field(const char* field, std::size_t size) { return QByteArray(field, qsizetype(size)); }
@@ -107,7 +82,7 @@ void WriteMidi(const QString& path, int format, int tracks, int division)
 class InfoWindowsTest : public QObject {
     Q_OBJECT
 
-    Recording engine_;
+    StandinEngine engine_;
     QTemporaryDir dir_;
 
     // The current track as loading an MPEG file leaves it.
@@ -142,8 +117,8 @@ private slots:
         shell::SetMessageHandler([](shell::MessageIcon, const QString&, const QString& text) {
             QFAIL(qPrintable("unexpected message: " + text));
         });
-        QVERIFY(Vbmp3::instance().load(VSPL_RECORDING_DIR));
-        engine_.bind();
+        QVERIFY(Vbmp3::instance().load(VSPL_STANDIN_DIR));
+        QVERIFY(engine_.bind(QStringLiteral(VSPL_STANDIN_DIR)));
         QVERIFY(dir_.isValid());
     }
     void cleanup() { CloseAll(); }
@@ -556,7 +531,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(("[AppSetting]\nFPath=" + music + "\nListIndex=0\nShowTitle=False\n").toUtf8());
         f.close();
-        frmMain main(AppPaths{VSPL_RECORDING_DIR, ini});
+        frmMain main(AppPaths{VSPL_STANDIN_DIR, ini});
         QVERIFY(main.Load());
         SetMciService([](const char* c, char* b, unsigned n, void*) {
             const QByteArray answer = QByteArray(c) == "status MediaFile length" ? "5000" : "";

@@ -6,8 +6,8 @@
 #include "engines/Records.h"
 #include "engines/Vbmp3.h"
 #include "info/frmMPEGInfo.h"
-#include "player/ProgramState.h"
-#include "player/common/LabelButton.h"
+#include "state/ProgramState.h"
+#include "skin/LabelButton.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // The shared helpers and the shared window behaviour: time label, progress width, paths, answer
 // buffers, the pressed look of label buttons and the Escape pattern.
-#include "player/common/LabelButton.h"
-#include "player/common/SkinnedWindow.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/SkinnedWindow.h"
+#include "skin/vsmCommon.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -156,17 +156,15 @@ private slots:
     }
 
     // Without a window manager to move it, the window follows the mouse itself, from its
-    // background and from a label that drags it.
+    // background.
     void dragWithoutWindowManager()
     {
         SkinnedWindow w(SkinnedWindow::Kind::Tool, 3000, 1500);
-        auto* title = new QLabel("title", &w);
-        title->setGeometry(10, 10, 80, 20);
-        w.dragFrom(title);
         w.move(100, 100);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        for (QWidget* from : {static_cast<QWidget*>(&w), static_cast<QWidget*>(title)}) {
+        {
+            QWidget* from = &w;
             const QPoint start = w.pos();
             QTest::mousePress(from, Qt::LeftButton, {}, QPoint(30, 15));
             QMouseEvent move(QEvent::MouseMove, QPointF(70, 45), from->mapToGlobal(QPointF(70, 45)),

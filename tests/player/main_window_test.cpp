@@ -1,7 +1,7 @@
 // The main window's start-up, shut-down, settings file and chrome, with the stand-in engine.
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"

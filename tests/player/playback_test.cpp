@@ -3,8 +3,8 @@
 // list in each repeat mode; seeking by the bar and by STEP; broken and awkward files.
 #include "companions/frmAVI.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"

@@ -3,11 +3,12 @@
 // seeking, checked by the exact engine calls and commands they make.
 #include "engines/Mci.h"
 #include "engines/Vbmp3.h"
-#include "player/common/LabelButton.h"
-#include "player/common/vsmCommon.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
 #include "vspl/shell.h"
+#include "vbmp3_standin.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -17,30 +18,6 @@
 using namespace vspl;
 
 namespace {
-
-// The stand-in engine's own controls.
-struct StandIn {
-    const char* (*calls)() = nullptr;
-    void (*clear)() = nullptr;
-    void (*set)(std::int32_t, std::int32_t, std::int32_t) = nullptr;
-
-    void bind()
-    {
-        void* h = dlopen(VSPL_STANDIN_DIR "libvbmp3.so", RTLD_NOW | RTLD_NOLOAD);
-        QVERIFY(h);
-        calls = reinterpret_cast<const char* (*)()>(dlsym(h, "vbmp3_standin_calls"));
-        clear = reinterpret_cast<void (*)()>(dlsym(h, "vbmp3_standin_clear"));
-        set = reinterpret_cast<void (*)(std::int32_t, std::int32_t, std::int32_t)>(dlsym(h, "vbmp3_standin_set"));
-        QVERIFY(calls && clear && set);
-    }
-    // The calls since the last take, one a line.
-    QStringList take()
-    {
-        const QStringList list = QString::fromUtf8(calls()).split('\n', Qt::SkipEmptyParts);
-        clear();
-        return list;
-    }
-};
 
 // A media-control service that records every command and answers the status queries from its
 // script. Commands on a closed device fail and leave the buffer alone, as the real one does.
@@ -114,7 +91,7 @@ class PlayerTest : public QObject {
 
     QTemporaryDir dir_;
     QString music_;
-    StandIn engine_;
+    StandinEngine engine_;
     FakeMci mci_;
     std::unique_ptr<frmMain> w_;
 
@@ -148,7 +125,7 @@ private slots:
             QFAIL(qPrintable("unexpected message: " + text));
         });
         QVERIFY(Vbmp3::instance().load(VSPL_STANDIN_DIR));
-        engine_.bind();
+        QVERIFY(engine_.bind(QStringLiteral(VSPL_STANDIN_DIR)));
     }
     void init() { engine_.set(0, 0, 205); }
     void cleanup() { w_.reset(); }

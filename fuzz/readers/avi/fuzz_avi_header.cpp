@@ -1,6 +1,6 @@
 // The AVI frame size from any bytes and every truncation of them: 0 x 0 below 72 bytes, the
 // little-endian values at 64 and 68 from there on.
-#include "companions/AviHeader.h"
+#include "readers/AviHeader.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The MIDI header reader on any bytes, on every truncation of them (up to a few hundred bytes),
 // and with "MThd" as the file's last four bytes. It must never read past the end (the sanitizers
 // see that) and a title is never longer than the 255 bytes its length byte can announce.
-#include "info/vsmMIDIInfo.h"
+#include "readers/vsmMIDIInfo.h"
 
 #include <algorithm>
 #include <cstdlib>

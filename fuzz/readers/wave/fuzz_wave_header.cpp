@@ -1,6 +1,6 @@
 // The WAVE header fields from any bytes, and from every truncation of them: a field the bytes
 // hold whole has the value of the full header, any other field stays empty or zero.
-#include "info/vsmGetWaveInfo.h"
+#include "readers/WaveHeader.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -119,7 +119,12 @@ VBMP3_EXPORT int32_t vbmp3_stop(void);
 VBMP3_EXPORT int32_t vbmp3_pause(void);
 VBMP3_EXPORT int32_t vbmp3_restart(void);
 VBMP3_EXPORT int32_t vbmp3_seek(int32_t seconds);
-/* Stores the position in whole seconds; returns 0 stopped (also at the end), 1 playing, 2 paused. */
+/* The states vbmp3_getState returns. */
+#define VBMP3_STATE_STOPPED 0 /* nothing plays: never started, stopped, or at the end */
+#define VBMP3_STATE_PLAYING 1
+#define VBMP3_STATE_PAUSED 2
+/* Stores the position in whole seconds; returns VBMP3_STATE_STOPPED (also at the end),
+ * VBMP3_STATE_PLAYING or VBMP3_STATE_PAUSED. */
 VBMP3_EXPORT int32_t vbmp3_getState(int32_t* seconds);
 /* As vbmp3_getState, in milliseconds: the position heard and the length of the open stream
  * (either pointer may be null; 0 and 0 with no file open). */

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -166,13 +165,6 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* e)
     // The first press of the double click has already emitted click().
     if (e->button() == Qt::LeftButton && itemAt(e->position().toPoint()))
         emit dblClick();
-}
-
-void FileListBox::keyReleaseEvent(QKeyEvent* e)
-{
-    QListWidget::keyReleaseEvent(e);
-    if (!e->isAutoRepeat())
-        emit keyUp(e->key());
 }
 
 } // namespace vspl

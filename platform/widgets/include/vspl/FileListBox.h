@@ -38,12 +38,10 @@ public:
 signals:
     void click();
     void dblClick();
-    void keyUp(int key);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
     QString path_;

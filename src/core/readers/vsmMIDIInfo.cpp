@@ -1,0 +1,16 @@
+#include "vsmMIDIInfo.h"
+
+#include "state/ProgramState.h"
+#include "text/TextHelpers.h"
+
+namespace vspl {
+
+QString MidiTitle(const QString& path)
+{
+    Program().MidiInfo = ReadMidiInfo(path);
+    if (!Program().MidiInfo.title.isEmpty())
+        return Program().MidiInfo.title;
+    return TitleFromPath(path);
+}
+
+} // namespace vspl

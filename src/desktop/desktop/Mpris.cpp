@@ -1,0 +1,371 @@
+#include "Mpris.h"
+
+#include "readers/TagExtras.h"
+#include "vspl/audio.h"
+#include "vspl/profile.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cmath>
+#include <cstdlib>
+
+namespace vspl::desktop {
+
+namespace {
+
+constexpr int kPollMs = 250;
+constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+} // namespace
+
+void OpenFromDesktop(PlayerControl& player, const QString& path)
+{
+    if (!player.blocked()) {
+        player.openPath(path);
+        return;
+    }
+    QPointer<PlayerControl> target(&player);
+    QTimer::singleShot(300, &player, [target, path] {
+        if (target)
+            OpenFromDesktop(*target, path);
+    });
+}
+
+void ReceiveFromSecondStart(PlayerControl& player, const QString& path)
+{
+    if (!path.isEmpty())
+        OpenFromDesktop(player, path);
+    player.raise();
+}
+
+QStringList MprisService::SupportedMimeTypes()
+{
+    // The shared MIME database's own names of the types the player opens; the desktop entry
+    // lists the same.
+    return {QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp2"), QStringLiteral("audio/midi"),
+            QStringLiteral("audio/x-wav"), QStringLiteral("video/x-msvideo")};
+}
+
+QString MprisService::ArtCacheFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/vspl");
+}
+
+MprisService::MprisService(PlayerControl& player, QObject* parent)
+    : QObject(parent), player_(player), bus_(QString())
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
+    // The engine settings window reloads the current track: a new load, with a new trackid.
+    connect(&player_, &PlayerControl::trackReloaded, this, [this] { trackPath_.clear(); });
+    char text[32] = {};
+    profile::GetPrivateProfileString(kVolumeSection, kVolumeKey, "100", text, sizeof text,
+                                     player_.settingsFile().toStdString());
+    bool ok = false;
+    const int percent = QString::fromLatin1(text).trimmed().toInt(&ok);
+    savedVolume_ = ok ? std::clamp(percent, 0, 100) / 100.0 : 1.0;
+    audio::SetGain(savedVolume_);
+}
+
+MprisService::~MprisService()
+{
+    const int percent = int(std::lround(volume() * 100));
+    if (percent != int(std::lround(savedVolume_ * 100)))
+        profile::WritePrivateProfileString(kVolumeSection, kVolumeKey, std::to_string(percent),
+                                           player_.settingsFile().toStdString());
+    if (registered_) {
+        bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+        bus_.unregisterService(QString::fromLatin1(kServiceName));
+    }
+}
+
+bool MprisService::registerOn(QDBusConnection bus)
+{
+    if (registered_ || !bus.isConnected())
+        return false;
+    if (!bus.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors))
+        return false;
+    if (!bus.registerService(QString::fromLatin1(kServiceName))) {
+        bus.unregisterObject(QString::fromLatin1(kObjectPath));
+        return false;
+    }
+    bus_ = bus;
+    registered_ = true;
+    announced_ = snapshot();
+    poll_.start();
+    return true;
+}
+
+QString MprisService::playbackStatus() const
+{
+    switch (player_.status()) {
+    case PlayStatus::Playing:
+        return QStringLiteral("Playing");
+    case PlayStatus::Paused:
+        return QStringLiteral("Paused");
+    case PlayStatus::Stopped:
+        break;
+    }
+    return QStringLiteral("Stopped");
+}
+
+QString MprisService::loopStatus() const
+{
+    switch (player_.repeat()) {
+    case RepeatMode::Track:
+        return QStringLiteral("Track");
+    case RepeatMode::Folder:
+        return QStringLiteral("Playlist");
+    case RepeatMode::None:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+void MprisService::setLoopStatus(const QString& status)
+{
+    // The two repeat labels, clicked as a user would to reach the mode.
+    if (status == QLatin1String("Track"))
+        player_.setRepeat(RepeatMode::Track);
+    else if (status == QLatin1String("Playlist"))
+        player_.setRepeat(RepeatMode::Folder);
+    else if (status == QLatin1String("None"))
+        player_.setRepeat(RepeatMode::None);
+    announceChanges();
+}
+
+double MprisService::volume() const { return audio::Gain(); }
+
+void MprisService::setVolume(double volume)
+{
+    // Below 0 is silence; the output cannot amplify, so above 1 is 1.
+    audio::SetGain(std::isnan(volume) ? audio::Gain() : std::clamp(volume, 0.0, 1.0));
+    announceChanges();
+}
+
+QDBusObjectPath MprisService::trackId()
+{
+    if (!player_.trackLoaded())
+        return QDBusObjectPath(QString::fromLatin1(kNoTrack));
+    const QString path = player_.track().path;
+    if (path != trackPath_) {
+        trackPath_ = path;
+        ++trackSerial_;
+    }
+    return QDBusObjectPath(QStringLiteral("/org/vspl/track/%1").arg(trackSerial_));
+}
+
+QVariantMap MprisService::metadata()
+{
+    QVariantMap m;
+    const QDBusObjectPath id = trackId();
+    m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(id));
+    if (id.path() == QLatin1String(kNoTrack))
+        return m;
+    const PlayerTrack track = player_.track();
+    m.insert(QStringLiteral("mpris:length"), qlonglong(player_.lengthMs() * 1000));
+    m.insert(QStringLiteral("xesam:title"), track.title);
+    m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(track.path).toString(QUrl::FullyEncoded));
+    if (!track.mpegAudio)
+        return m;
+    // The engine's tag record (which the tag editor keeps up to date), and what it does not
+    // hold read from the file once per track.
+    const QString& artist = track.artist;
+    const QString& album = track.album;
+    const QString& genre = track.genre;
+    if (!artist.isEmpty())
+        m.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+    if (!album.isEmpty())
+        m.insert(QStringLiteral("xesam:album"), album);
+    if (!genre.isEmpty())
+        m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
+    if (extrasSerial_ != trackSerial_) {
+        extrasSerial_ = trackSerial_;
+        const TagExtras extras = ReadTagExtras(track.path);
+        trackNumber_ = extras.trackNumber;
+        const QString art = CachePicture(extras, ArtCacheFolder());
+        artUrl_ = art.isEmpty() ? QString() : QUrl::fromLocalFile(art).toString(QUrl::FullyEncoded);
+    }
+    if (trackNumber_ > 0)
+        m.insert(QStringLiteral("xesam:trackNumber"), trackNumber_);
+    if (!artUrl_.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), artUrl_);
+    if (!track.lyrics.isEmpty())
+        m.insert(QStringLiteral("xesam:asText"), track.lyrics);
+    return m;
+}
+
+QVariantMap MprisService::snapshot()
+{
+    return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
+            {QStringLiteral("LoopStatus"), loopStatus()},
+            {QStringLiteral("Metadata"), metadata()},
+            {QStringLiteral("CanGoNext"), player_.canGoNext()},
+            {QStringLiteral("CanGoPrevious"), player_.canGoPrevious()},
+            {QStringLiteral("CanPlay"), player_.trackLoaded()},
+            {QStringLiteral("CanPause"), player_.trackLoaded()},
+            {QStringLiteral("CanSeek"), player_.canSeek()},
+            {QStringLiteral("Volume"), volume()}};
+}
+
+void MprisService::announceChanges()
+{
+    if (!registered_)
+        return;
+    const QVariantMap now = snapshot();
+    // While one track plays on, the position moves with the clock; a jump of more than a second
+    // (four polls' worth of timer slack) is a seek.
+    const bool playingOn = now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
+                           announced_.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
+                           now.value(QStringLiteral("Metadata")) == announced_.value(QStringLiteral("Metadata"));
+    if (now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing")) {
+        const qint64 position = player_.positionMs();
+        if (playingOn && lastPositionMs_ >= 0) {
+            const qint64 expected = lastPositionMs_ + lastPositionAt_.elapsed();
+            if (std::abs(position - expected) > 1000)
+                emit positionJumped(position * 1000);
+        }
+        lastPositionMs_ = position;
+        lastPositionAt_.start();
+    } else {
+        lastPositionMs_ = -1;
+    }
+    QVariantMap changed;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    announced_ = now;
+    if (changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
+    bus_.send(signal);
+}
+
+// ---- org.mpris.MediaPlayer2 --------------------------------------------------------------------
+
+MprisRootAdaptor::MprisRootAdaptor(MprisService* service) : QDBusAbstractAdaptor(service), service_(service) {}
+
+void MprisRootAdaptor::Raise() { service_->player().raise(); }
+
+void MprisRootAdaptor::Quit()
+{
+    if (service_->player().blocked())
+        return;
+    // As the close image does, once this call has been answered.
+    QPointer<PlayerControl> player(&service_->player());
+    QTimer::singleShot(0, service_, [player] {
+        if (player)
+            player->quit();
+    });
+}
+
+// ---- org.mpris.MediaPlayer2.Player -------------------------------------------------------------
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(MprisService* service)
+    : QDBusAbstractAdaptor(service), service_(service)
+{
+    connect(service, &MprisService::positionJumped, this, &MprisPlayerAdaptor::Seeked);
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status) { service_->setLoopStatus(status); }
+
+qlonglong MprisPlayerAdaptor::position() const { return service_->player().positionMs() * 1000; }
+bool MprisPlayerAdaptor::canGoNext() const { return service_->player().canGoNext(); }
+bool MprisPlayerAdaptor::canGoPrevious() const { return service_->player().canGoPrevious(); }
+// Play and pause make sense whenever a track is loaded, whatever it is doing now: the desktop's
+// play-pause key and a status bar ask this, not whether the label would change anything.
+bool MprisPlayerAdaptor::canPlay() const { return service_->player().trackLoaded(); }
+bool MprisPlayerAdaptor::canPause() const { return service_->player().trackLoaded(); }
+bool MprisPlayerAdaptor::canSeek() const { return service_->player().canSeek(); }
+
+void MprisPlayerAdaptor::Next()
+{
+    service_->player().next();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Previous()
+{
+    service_->player().previous();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Pause()
+{
+    service_->player().pause();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Play()
+{
+    service_->player().play();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    service_->player().playPause();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::Stop()
+{
+    service_->player().stop();
+    service_->announceChanges();
+}
+
+void MprisPlayerAdaptor::seekTo(qint64 us)
+{
+    PlayerControl& w = service_->player();
+    const bool moved = w.seek(us / 1000);
+    service_->forgetPosition();
+    service_->announceChanges();
+    if (moved)
+        emit Seeked(position());
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong Offset)
+{
+    PlayerControl& w = service_->player();
+    if (!w.canSeek())
+        return;
+    const qint64 length = w.lengthMs() * 1000;
+    const qint64 now = position();
+    // Past the end: on to the next track, as the end of a track would.
+    if (Offset > length - now) {
+        Next();
+        return;
+    }
+    seekTo(Offset < -now ? 0 : now + Offset);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position)
+{
+    PlayerControl& w = service_->player();
+    // A position for another track (the one a client last saw has since changed) is ignored.
+    if (TrackId != service_->trackId() || Position < 0 || Position > w.lengthMs() * 1000)
+        return;
+    seekTo(Position);
+}
+
+void MprisPlayerAdaptor::OpenUri(const QString& Uri)
+{
+    const QUrl url(Uri);
+    if (!url.isLocalFile())
+        return;
+    OpenFromDesktop(service_->player(), url.toLocalFile());
+    service_->announceChanges();
+}
+
+} // namespace vspl::desktop

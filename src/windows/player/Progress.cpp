@@ -1,0 +1,109 @@
+// Timer1: ten times a second while a track plays, the time label, the progress bar and the
+// lyrics follow the engine; at the end of a track the repeat modes decide what comes next.
+#include "frmMain.h"
+
+#include "companions/frmAVI.h"
+#include "engines/Vbmp3.h"
+#include "skin/LabelButton.h"
+#include "skin/vsmCommon.h"
+#include "vspl/FileListBox.h"
+
+namespace vspl {
+
+namespace {
+double Ratio(double position, double total) { return total > 0 ? position / total : 0.0; }
+} // namespace
+
+void frmMain::PlayLoaded()
+{
+    if (Program().IsMpegAudio) {
+        Vbmp3::instance().play();
+        return;
+    }
+    SendMci(QStringLiteral("play MediaFile"));
+    if (state.CurrentExt == QLatin1String("avi"))
+        frmAVI::BringToFront();
+}
+
+void frmMain::Timer1_Timer()
+{
+    auto& P = Program();
+    Vbmp3& engine = Vbmp3::instance();
+    const double seekBarWidth = PxToTwipsX(picSeekBar->width());
+    if (P.IsMpegAudio) {
+        RefreshLyrics(1);
+        state.EngineState = engine.getState(state.EngineSeconds);
+        const std::int32_t total = P.InputInfo.totalSec;
+        lblTime->setText(TimeText(total, state.EngineSeconds));
+        // A track that reports no length shows an empty bar.
+        setProgressTwips(ProgressWidth(Ratio(state.EngineSeconds, total), seekBarWidth));
+        if (state.EngineState != VBMP3_STATE_STOPPED)
+            return;
+        if (state.OneRepeat) {
+            engine.seek(0);
+            state.SeekSeconds = 0;
+            engine.play();
+            return;
+        }
+    } else {
+        RefreshLyrics(0);
+        // A device that does not answer has nothing to play: its file failed to open (gone,
+        // unreadable, not a file). The track counts as ended, and the list goes on past it.
+        const bool answered = SendMci(QStringLiteral("status MediaFile mode")) == 0;
+        state.MciMode = answered ? state.MciReturn.text() : QString(kMciModeStopped);
+        SendMci(QStringLiteral("set MediaFile time format milliseconds"));
+        SendMci(QStringLiteral("status MediaFile Position"));
+        const std::int32_t position = MciNumber(state.MciReturn) / 1000;
+        lblTime->setText(TimeText(state.TotalSeconds, position));
+        setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
+        if (state.MciMode != kMciModeStopped)
+            return;
+        if (state.OneRepeat && answered) {
+            SendMci(QStringLiteral("seek MediaFile to start"));
+            SendMci(QStringLiteral("play MediaFile"));
+            if (state.CurrentExt == QLatin1String("avi"))
+                frmAVI::BringToFront();
+            SetStatus(PlayStatus::Playing);
+            return;
+        }
+    }
+
+    // The track has ended. The decision counts in File1, whichever list is shown. The entry
+    // that follows is started on its own engine, which need not be the one that just ended.
+    const int last = File1->listCount() - 1;
+    if (state.CurrentIndex < last) {
+        CmdBtn_Click(CmdNext);
+        PlayLoaded();
+        SetStatus(PlayStatus::Playing);
+        return;
+    }
+    if (state.CurrentIndex != last)
+        return;
+    SelectEntry(0);
+    const bool several = File1->listCount() > 1;
+    if (several) {
+        CmdBtn[CmdBack]->setEnabled(true);
+        CmdBtn[CmdNext]->setEnabled(true);
+    }
+    if (state.AllRepeat) {
+        PlayLoaded();
+        CmdBtn[CmdPlay]->setEnabled(false);
+        CmdBtn[CmdStop]->setEnabled(true);
+        CmdBtn[CmdPause]->setEnabled(true);
+        CmdBtn[CmdFolderSelect]->setEnabled(false);
+        Timer1.start();
+        SetStatus(PlayStatus::Playing);
+        return;
+    }
+    if (!P.IsMpegAudio)
+        SendMci(QStringLiteral("seek MediaFile to start"));
+    CmdBtn[CmdPlay]->setEnabled(true);
+    CmdBtn[CmdStop]->setEnabled(false);
+    CmdBtn[CmdPause]->setEnabled(false);
+    SetSettingsImage(P.IsMpegAudio);
+    Timer1.stop();
+    CmdBtn[CmdFolderSelect]->setEnabled(true);
+    SetStatus(PlayStatus::Stopped);
+}
+
+} // namespace vspl

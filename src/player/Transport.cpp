@@ -117,6 +117,14 @@ void frmMain::CmdBtn_Click(int index)
                 return;
             }
         }
+        // A paused track shows the same position until it resumes: no tick while paused.
+        if (!resumed && Timer1.isActive()) {
+            Timer1.stop();
+            timer1RestsForPause_ = true;
+        } else if (resumed && timer1RestsForPause_) {
+            Timer1.start();
+            timer1RestsForPause_ = false;
+        }
         CmdBtn[0]->setEnabled(false);
         CmdBtn[1]->setEnabled(resumed);
         CmdBtn[2]->setEnabled(true);

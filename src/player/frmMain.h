@@ -255,6 +255,9 @@ private:
 
     AppPaths paths_;
     double progressTwips_ = 15;
+    // Timer1 was running when PAUSE paused the track: it rests while nothing moves and runs
+    // again on resume (or when another entry is loaded meanwhile).
+    bool timer1RestsForPause_ = false;
     bool unloaded_ = false;
     void wireDialogs();
     void wireInfo();

@@ -377,9 +377,12 @@ private slots:
                              static_cast<QWidget*>(w_->File1), static_cast<QWidget*>(w_->List1),
                              static_cast<QWidget*>(w_->picSeekBar)})
             QVERIFY(!off->isEnabled());
+        // Nothing moves while paused: the progress timer rests, and runs again on resume.
+        QVERIFY(!w_->Timer1.isActive());
         w_->CmdBtn_Click(2);
         QCOMPARE(engine_.take(), QStringList({"getState", "restart"}));
         QVERIFY(w_->CmdBtn[1]->isEnabled() && w_->File1->isEnabled() && w_->lblStep->isEnabled());
+        QVERIFY(w_->Timer1.isActive());
         w_->CmdBtn_Click(1);
         QCOMPARE(engine_.take(), QStringList({"stop", "seek 0", "getLyrics"}));
         QCOMPARE(w_->windowTitle(), QString("Vesprine MediaPlayer"));

@@ -70,7 +70,10 @@ MprisService::MprisService(frmMain& window, QObject* parent)
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
     // The engine settings window reloads the current track: a new load, with a new trackid.
-    connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, [this] { trackPath_.clear(); });
+    connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, [this] {
+        trackPath_.clear();
+        announceSoon();
+    });
     char text[32] = {};
     profile::GetPrivateProfileString(kVolumeSection, kVolumeKey, "100", text, sizeof text,
                                      window_.paths().settingsFile.toStdString());
@@ -105,8 +108,40 @@ bool MprisService::registerOn(QDBusConnection bus)
     bus_ = bus;
     registered_ = true;
     announced_ = snapshot();
-    poll_.start();
+    window_.installEventFilter(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    announceChanges();
     return true;
+}
+
+bool MprisService::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowTitleChange:
+        if (watched == &window_)
+            announceSoon();
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        announceSoon();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MprisService::announceSoon()
+{
+    if (announcePending_ || !registered_)
+        return;
+    announcePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        announcePending_ = false;
+        announceChanges();
+    });
 }
 
 QString MprisService::playbackStatus() const
@@ -252,6 +287,13 @@ void MprisService::announceChanges()
             changed.insert(it.key(), it.value());
     }
     announced_ = now;
+    // Nothing moves by itself unless a track plays: no timer wakes the player otherwise.
+    if (now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing")) {
+        if (!poll_.isActive())
+            poll_.start();
+    } else {
+        poll_.stop();
+    }
     if (changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),

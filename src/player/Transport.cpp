@@ -197,6 +197,7 @@ void frmMain::CmdBtn_Click(int index)
 void frmMain::ListFolderPath()
 {
     Vbmp3& engine = Vbmp3::instance();
+    savedEntryPending_ = false; // another folder: the saved entry is not loaded after all
     File1->setPath(Program().FolderPath);
     if (File1->listCount() > 0) {
         BuildMusicList();

@@ -7,6 +7,7 @@
 #include "player/common/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
+#include "vspl/profile.h"
 #include "vspl/shell.h"
 
 #include <QListWidget>
@@ -119,7 +120,7 @@ class PlayerTest : public QObject {
     std::unique_ptr<frmMain> w_;
 
     // A main window on a folder of the given files, File1 shown unless `musicList`.
-    void Open(const QStringList& files, bool musicList = false, int index = 0)
+    void Open(const QStringList& files, bool musicList = false, int index = 0, bool defer = false)
     {
         w_.reset();
         Program() = ProgramState{};
@@ -135,6 +136,7 @@ class PlayerTest : public QObject {
         f.close();
         mci_ = FakeMci{};
         w_ = std::make_unique<frmMain>(AppPaths{VSPL_STANDIN_DIR, ini});
+        w_->DeferSavedEntry(defer);
         QVERIFY(w_->Load());
         SetMciService([this](const char* c, char* b, unsigned n, void*) { return mci_.send(c, b, n); });
         engine_.take();
@@ -174,6 +176,34 @@ private slots:
         const QStringList calls = engine_.take();
         QVERIFY(calls.contains("setLyricsFile "));
         QCOMPARE(w_->lblLyrics->foreColour(), kNotChosenColour);
+    }
+
+    // Start-up shows the window before the folder, the music list and the saved entry are
+    // loaded; that part follows once. Closed before it, the saved entry stays the saved one.
+    void savedEntryAfterTheWindow()
+    {
+        Open({"a.mp3", "b.mid", "c.wav"}, true, 1, true);
+        QCOMPARE(w_->File1->listCount(), 0);
+        QCOMPARE(w_->List1->count(), 0);
+        QVERIFY(!w_->CmdBtn[0]->isEnabled());
+        QCOMPARE(w_->lblTitle->text(), QString("Not Ready ..."));
+        w_->WriteSettings();
+        const std::string ini = w_->paths().settingsFile.toStdString();
+        QCOMPARE(profile::ProfileFile(ini).get("AppSetting", "ListIndex", ""), std::string("1"));
+
+        w_->LoadSavedEntry();
+        QCOMPARE(w_->File1->listCount(), 3);
+        QCOMPARE(w_->List1->count(), 3);
+        QCOMPARE(w_->File1->listIndex(), 1);
+        QCOMPARE(w_->state.CurrentFile, QString("b.mid"));
+        QVERIFY(mci_.take().contains("open \"" + music_ + "b.mid\" Alias MediaFile"));
+        QVERIFY(w_->CmdBtn[0]->isEnabled() && w_->CmdBtn[4]->isEnabled());
+        QVERIFY(!engine_.take().isEmpty()); // the music list's tags
+        w_->LoadSavedEntry(); // once only
+        QVERIFY(mci_.take().isEmpty());
+        QVERIFY(engine_.take().isEmpty());
+        w_->WriteSettings();
+        QCOMPARE(profile::ProfileFile(ini).get("AppSetting", "ListIndex", ""), std::string("1"));
     }
 
     // Lyrics sources, first found wins: the "txt" file, the LRC file ("lrc" or "LRC"), the tag.

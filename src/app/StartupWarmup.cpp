@@ -101,6 +101,13 @@ void StartupWarmup::finish()
     changed_.notify_all();
 }
 
+void StartupWarmup::finishAll()
+{
+    finish();
+    if (thread_.joinable())
+        thread_.join();
+}
+
 namespace {
 
 class FirstPaintWatch : public QObject {

@@ -31,6 +31,9 @@ public:
     // Waits for the work the window needs (the engine library, the fonts) and lets the media
     // service's part begin.
     void finish();
+    // Waits for all of it, the media service's part too: the saved entry then opens on the
+    // synthesizer already loaded rather than loading a second one beside it.
+    void finishAll();
 
     // The media file the saved settings name, when the media service plays it; empty otherwise.
     static QString SavedMediaServiceFile(const QString& settingsFile);

@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     vspl::desktop::MprisService mpris(window);
     // Then what was asked for on the command line or by a second start, and the media controls,
     // each on top of the saved entry.
-    vspl::AfterFirstPaint(window, [&window, &mpris, &handover, path] {
+    vspl::AfterFirstPaint(window, [&window, &mpris, &handover, &warmup, path] {
+        warmup.finishAll();
         window.LoadSavedEntry();
         if (!path.isEmpty())
             vspl::desktop::OpenFromDesktop(window, path);

@@ -27,7 +27,7 @@
 #   --rounds N  rounds of play and formats, players interleaved in each (default 1); medians
 #   --runs N    start-up runs per program (default 11)
 #   SECTION     any of play formats idle startup decode (default: all)
-# Installs audacious, audacious-plugins and qmmp when missing (apt-get; root or sudo). The media
+# Installs audacious, audacious-plugins, qmmp and time when missing (apt-get; root or sudo). The media
 # are made once by sox, lame, ffmpeg and python3 and kept in $VSPL_PEERS_DIR (default
 # ${TMPDIR:-/tmp}/vspl-peers-bench); each run's settings and copies go to a temporary folder.
 set -uo pipefail
@@ -60,13 +60,14 @@ if [ "${1:-}" != --inside ]; then
   missing=()
   command -v audacious >/dev/null || missing+=(audacious audacious-plugins)
   command -v qmmp >/dev/null || missing+=(qmmp)
+  [ -x /usr/bin/time ] || missing+=(time)
   if [ ${#missing[@]} -gt 0 ]; then
     sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
     echo "installing ${missing[*]} ..."
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null ||
       { echo "could not install ${missing[*]}" >&2; exit 1; }
   fi
-  for tool in sox lame ffmpeg ffplay mpg123 python3 pactl xdotool dbus-send /usr/bin/time; do
+  for tool in sox lame ffmpeg ffplay mpg123 python3 pactl xdotool dbus-send; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/deps.sh installs it)" >&2; exit 1; }
   done
 

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     vspl::shell::InstallFontSubstitutions();
     const vspl::AppPaths paths = vspl::DefaultAppPaths();
     vspl::profile::RemoveLeftoverTemporaries(paths.settingsFile.toStdString()); // left by a killed write
-    vspl::StartupWarmup warmup(paths.appFolder);
+    vspl::StartupWarmup warmup(paths.appFolder, paths.settingsFile);
     // Listening at once: a second start while this one loads waits in the queue.
     vspl::desktop::HandoverServer handover;
     handover.listen(socket);
@@ -53,6 +53,10 @@ int main(int argc, char** argv)
     vspl::frmMain window(paths);
     // kill, Ctrl+C and the end of a session close the player as its close image does.
     vspl::ShutdownSignals shutdownSignals([&window](int) { window.close(); QCoreApplication::quit(); });
+    // The window is shown before the music list and the saved entry are loaded (a folder's
+    // tags; for MIDI, WAVE and AVI the media service and the SoundFont), which follow its first
+    // picture.
+    window.DeferSavedEntry(true);
     if (!window.Load())
         return 1;
     warmup.finish();
@@ -63,10 +67,16 @@ int main(int argc, char** argv)
     // The desktop reaches the player through its control only (a child of the window).
     auto* control = new vspl::MainPlayerControl(window);
     vspl::desktop::MprisService mpris(*control);
-    if (!path.isEmpty())
-        vspl::desktop::OpenFromDesktop(*control, path);
-    handover.setHandler([control](const QString& p) { vspl::desktop::ReceiveFromSecondStart(*control, p); });
-    mpris.registerOn(QDBusConnection::sessionBus());
+    // Then what was asked for on the command line or by a second start, and the media controls,
+    // each on top of the saved entry.
+    vspl::AfterFirstPaint(window, [&window, control, &mpris, &handover, &warmup, path] {
+        warmup.finishAll();
+        window.LoadSavedEntry();
+        if (!path.isEmpty())
+            vspl::desktop::OpenFromDesktop(*control, path);
+        handover.setHandler([control](const QString& p) { vspl::desktop::ReceiveFromSecondStart(*control, p); });
+        mpris.registerOn(QDBusConnection::sessionBus());
+    });
 
     const int result = QApplication::exec();
     handover.setHandler({});

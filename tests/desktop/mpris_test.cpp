@@ -299,6 +299,27 @@ private slots:
         QVERIFY(metadata().value("mpris:trackid").value<QDBusObjectPath>().path() != before);
     }
 
+    // Only a playing track is polled; stopped or paused nothing wakes the player, and what the
+    // user changes by a click is announced all the same.
+    void pollsOnlyWhilePlaying()
+    {
+        player("Play");
+        QTRY_VERIFY(mpris_->polling());
+        player("Pause");
+        QTRY_VERIFY(!mpris_->polling());
+        player("Stop");
+        QTRY_VERIFY(!mpris_->polling());
+        const auto loopStatus = [this] { return property(kPlayer, "LoopStatus").toString(); };
+        const QString before = loopStatus();
+        changes_.clear();
+        QTest::mouseClick(w_->lblOneRepeat, Qt::LeftButton);
+        QTRY_VERIFY(!changes_.isEmpty() && changes_.last().contains("LoopStatus"));
+        QVERIFY(changes_.last().value("LoopStatus").toString() != before);
+        QVERIFY(!mpris_->polling());
+        QTest::mouseClick(w_->lblOneRepeat, Qt::LeftButton);
+        QTRY_COMPARE(loopStatus(), before);
+    }
+
     void loopStatusIsTheRepeatLabels()
     {
         const auto setLoop = [this](const QString& mode) {

@@ -7,6 +7,7 @@
 #include "skin/vsmCommon.h"
 #include "player/frmMain.h"
 #include "vspl/FileListBox.h"
+#include "vspl/profile.h"
 #include "vspl/shell.h"
 #include "vbmp3_standin.h"
 
@@ -96,7 +97,7 @@ class PlayerTest : public QObject {
     std::unique_ptr<frmMain> w_;
 
     // A main window on a folder of the given files, File1 shown unless `musicList`.
-    void Open(const QStringList& files, bool musicList = false, int index = 0)
+    void Open(const QStringList& files, bool musicList = false, int index = 0, bool defer = false)
     {
         w_.reset();
         Program() = ProgramState{};
@@ -112,6 +113,7 @@ class PlayerTest : public QObject {
         f.close();
         mci_ = FakeMci{};
         w_ = std::make_unique<frmMain>(AppPaths{VSPL_STANDIN_DIR, ini});
+        w_->DeferSavedEntry(defer);
         QVERIFY(w_->Load());
         SetMciService([this](const char* c, char* b, unsigned n, void*) { return mci_.send(c, b, n); });
         engine_.take();
@@ -151,6 +153,34 @@ private slots:
         const QStringList calls = engine_.take();
         QVERIFY(calls.contains("setLyricsFile "));
         QCOMPARE(w_->lblLyrics->foreColour(), kNotChosenColour);
+    }
+
+    // Start-up shows the window before the folder, the music list and the saved entry are
+    // loaded; that part follows once. Closed before it, the saved entry stays the saved one.
+    void savedEntryAfterTheWindow()
+    {
+        Open({"a.mp3", "b.mid", "c.wav"}, true, 1, true);
+        QCOMPARE(w_->File1->listCount(), 0);
+        QCOMPARE(w_->List1->count(), 0);
+        QVERIFY(!w_->CmdBtn[0]->isEnabled());
+        QCOMPARE(w_->lblTitle->text(), QString("Not Ready ..."));
+        w_->WriteSettings();
+        const std::string ini = w_->paths().settingsFile.toStdString();
+        QCOMPARE(profile::ProfileFile(ini).get("AppSetting", "ListIndex", ""), std::string("1"));
+
+        w_->LoadSavedEntry();
+        QCOMPARE(w_->File1->listCount(), 3);
+        QCOMPARE(w_->List1->count(), 3);
+        QCOMPARE(w_->File1->listIndex(), 1);
+        QCOMPARE(w_->state.CurrentFile, QString("b.mid"));
+        QVERIFY(mci_.take().contains("open \"" + music_ + "b.mid\" Alias MediaFile"));
+        QVERIFY(w_->CmdBtn[0]->isEnabled() && w_->CmdBtn[4]->isEnabled());
+        QVERIFY(!engine_.take().isEmpty()); // the music list's tags
+        w_->LoadSavedEntry(); // once only
+        QVERIFY(mci_.take().isEmpty());
+        QVERIFY(engine_.take().isEmpty());
+        w_->WriteSettings();
+        QCOMPARE(profile::ProfileFile(ini).get("AppSetting", "ListIndex", ""), std::string("1"));
     }
 
     // Lyrics sources, first found wins: the "txt" file, the LRC file ("lrc" or "LRC"), the tag.
@@ -354,9 +384,12 @@ private slots:
                              static_cast<QWidget*>(w_->File1), static_cast<QWidget*>(w_->List1),
                              static_cast<QWidget*>(w_->picSeekBar)})
             QVERIFY(!off->isEnabled());
+        // Nothing moves while paused: the progress timer rests, and runs again on resume.
+        QVERIFY(!w_->Timer1.isActive());
         w_->CmdBtn_Click(2);
         QCOMPARE(engine_.take(), QStringList({"getState", "restart"}));
         QVERIFY(w_->CmdBtn[1]->isEnabled() && w_->File1->isEnabled() && w_->lblStep->isEnabled());
+        QVERIFY(w_->Timer1.isActive());
         w_->CmdBtn_Click(1);
         QCOMPARE(engine_.take(), QStringList({"stop", "seek 0", "getLyrics"}));
         QCOMPARE(w_->windowTitle(), QString("Vesprine MediaPlayer"));

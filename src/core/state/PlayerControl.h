@@ -75,6 +75,8 @@ public:
 signals:
     // The current track was opened again (the engine settings changed): a new load.
     void trackReloaded();
+    // The window's caption (play status, title) changed.
+    void captionChanged();
 };
 
 } // namespace vspl

@@ -64,7 +64,12 @@ MprisService::MprisService(PlayerControl& player, QObject* parent)
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
     // The engine settings window reloads the current track: a new load, with a new trackid.
-    connect(&player_, &PlayerControl::trackReloaded, this, [this] { trackPath_.clear(); });
+    connect(&player_, &PlayerControl::trackReloaded, this, [this] {
+        trackPath_.clear();
+        announceSoon();
+    });
+    // A new caption (status or title) is a moment to look again, as is any click or key below.
+    connect(&player_, &PlayerControl::captionChanged, this, &MprisService::announceSoon);
     char text[32] = {};
     profile::GetPrivateProfileString(kVolumeSection, kVolumeKey, "100", text, sizeof text,
                                      player_.settingsFile().toStdString());
@@ -99,8 +104,35 @@ bool MprisService::registerOn(QDBusConnection bus)
     bus_ = bus;
     registered_ = true;
     announced_ = snapshot();
-    poll_.start();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    announceChanges();
     return true;
+}
+
+bool MprisService::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        announceSoon();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MprisService::announceSoon()
+{
+    if (announcePending_ || !registered_)
+        return;
+    announcePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        announcePending_ = false;
+        announceChanges();
+    });
 }
 
 QString MprisService::playbackStatus() const
@@ -243,6 +275,13 @@ void MprisService::announceChanges()
             changed.insert(it.key(), it.value());
     }
     announced_ = now;
+    // Nothing moves by itself unless a track plays: no timer wakes the player otherwise.
+    if (now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing")) {
+        if (!poll_.isActive())
+            poll_.start();
+    } else {
+        poll_.stop();
+    }
     if (changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),

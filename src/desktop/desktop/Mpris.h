@@ -62,17 +62,28 @@ public:
     // After a seek of the service's own (announced by itself): the next position is the new
     // baseline, not a jump.
     void forgetPosition() { lastPositionMs_ = -1; }
+    // The state is polled (four times a second) only while a track plays.
+    bool polling() const { return poll_.isActive(); }
 
 signals:
     void positionJumped(qlonglong positionUs);
 
+protected:
+    // A new caption (play, pause, stop, the end of the list) and the user's clicks and keys
+    // are when the state can change while nothing plays.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QVariantMap snapshot();
+    // announceChanges() once control is back in the event loop (many requests, one call).
+    void announceSoon();
 
     PlayerControl& player_;
     QDBusConnection bus_;
     bool registered_ = false;
+    // Runs only while a track plays: the position moves and the track can end by itself.
     QTimer poll_;
+    bool announcePending_ = false;
     QVariantMap announced_;
     QString trackPath_;
     quint64 trackSerial_ = 0;

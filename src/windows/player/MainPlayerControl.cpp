@@ -4,11 +4,21 @@
 #include "frmMain.h"
 #include "skin/LabelButton.h"
 
+#include <QEvent>
+
 namespace vspl {
 
 MainPlayerControl::MainPlayerControl(frmMain& window) : PlayerControl(&window), window_(window)
 {
     connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, &PlayerControl::trackReloaded);
+    window_.installEventFilter(this);
+}
+
+bool MainPlayerControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &window_ && event->type() == QEvent::WindowTitleChange)
+        emit captionChanged();
+    return PlayerControl::eventFilter(watched, event);
 }
 
 bool MainPlayerControl::blocked() const { return frmMain::InputBlocked(); }

@@ -38,6 +38,9 @@ public:
     void quit() override;
     QString settingsFile() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     frmMain& window_;
 };

@@ -118,7 +118,8 @@ void frmMain::WriteSettings()
     put("frmPosition", "frmTop", QString::number(state.FormTop));
     put("frmPosition", "frmLeft", QString::number(state.FormLeft));
     put("AppSetting", "FPath", P.FolderPath);
-    put("AppSetting", "ListIndex", QString::number(File1->listIndex()));
+    // Closed before the saved entry was loaded (right after start-up): it stays the saved one.
+    put("AppSetting", "ListIndex", QString::number(savedEntryPending_ ? state.CurrentIndex : File1->listIndex()));
     put("AppSetting", "PlayFile", state.CurrentFile);
     put("AppSetting", "OneRepeat", FlagText(state.OneRepeat));
     put("AppSetting", "AllRepeat", FlagText(state.AllRepeat));

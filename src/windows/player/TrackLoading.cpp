@@ -40,6 +40,11 @@ void frmMain::LoadSelected(bool doubleClick)
     const int index = File1->listIndex();
     if (index < 0)
         return; // nothing selected (the list was just cleared)
+    if (timer1RestsForPause_) {
+        // A load while paused: the timer runs again as though it had never rested.
+        timer1RestsForPause_ = false;
+        Timer1.start();
+    }
     state.CurrentIndex = static_cast<std::int16_t>(index);
     if (!state.ShowTitle)
         List1->setCurrentRow(index); // the hidden music list follows

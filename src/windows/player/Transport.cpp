@@ -117,6 +117,14 @@ void frmMain::CmdBtn_Click(int index)
                 return;
             }
         }
+        // A paused track shows the same position until it resumes: no tick while paused.
+        if (!resumed && Timer1.isActive()) {
+            Timer1.stop();
+            timer1RestsForPause_ = true;
+        } else if (resumed && timer1RestsForPause_) {
+            Timer1.start();
+            timer1RestsForPause_ = false;
+        }
         CmdBtn[CmdPlay]->setEnabled(false);
         CmdBtn[CmdStop]->setEnabled(resumed);
         CmdBtn[CmdPause]->setEnabled(true);
@@ -189,6 +197,7 @@ void frmMain::CmdBtn_Click(int index)
 void frmMain::ListFolderPath()
 {
     Vbmp3& engine = Vbmp3::instance();
+    savedEntryPending_ = false; // another folder: the saved entry is not loaded after all
     File1->setPath(Program().FolderPath);
     if (File1->listCount() > 0) {
         BuildMusicList();

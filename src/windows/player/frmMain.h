@@ -85,6 +85,14 @@ public:
     // Start-up. False when the program must end (another instance is not checked here: main()
     // does that before anything is created).
     bool Load();
+    // With `defer` set before Load(), Load() leaves out the folder's file list, the music list
+    // and the saved entry (the slow part: a folder's names and tags, and for MIDI, WAVE and AVI
+    // the media service), so the window can be shown first; LoadSavedEntry() then does that
+    // part. Without it Load() does it all.
+    void DeferSavedEntry(bool defer) { deferSavedEntry_ = defer; }
+    // File1 pointed at FolderPath, the music list built, the saved entry selected and loaded, the
+    // transport enabled (or the not-ready look of an empty folder). Once; nothing after that.
+    void LoadSavedEntry();
     // Shut-down: closes the engines, removes the tray icon, writes the settings, closes every
     // other window and ends the event loop.
     void QueryUnload();
@@ -260,6 +268,11 @@ private:
     AppPaths paths_;
     PlayStatus status_ = PlayStatus::Stopped;
     double progressTwips_ = 15;
+    // Timer1 was running when PAUSE paused the track: it rests while nothing moves and runs
+    // again on resume (or when another entry is loaded meanwhile).
+    bool timer1RestsForPause_ = false;
+    bool deferSavedEntry_ = false;
+    bool savedEntryPending_ = false;
     bool unloaded_ = false;
     void wireDialogs();
     void wireInfo();

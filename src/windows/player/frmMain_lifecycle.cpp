@@ -52,7 +52,6 @@ audio::Output* AudioOutput()
 
 bool frmMain::Load()
 {
-    auto& P = Program();
     // The program's folder (one instance only is checked by main() before any window exists).
     state.AppFolder = paths_.appFolder;
     ReadSettings();
@@ -80,6 +79,36 @@ bool frmMain::Load()
 
     ShowLyricsAtStartUp();
 
+    savedEntryPending_ = true;
+    if (!deferSavedEntry_)
+        LoadSavedEntry();
+
+    if (state.OneRepeat)
+        lblOneRepeat->setForeColour(0x00C0C0FF);
+    if (state.AllRepeat)
+        lblAllRepeat->setForeColour(0x00FFC0C0);
+
+    if (state.ShowTitle) {
+        List1->show();
+        Label2->setText(QStringLiteral("- MUSIC LIST -"));
+    } else {
+        List1->hide();
+        Label2->setText(QStringLiteral("- FILE LIST -"));
+    }
+
+    if (state.FormTop == -999 && state.FormLeft == -999)
+        centreOnScreen();
+    else
+        moveToTwips(state.FormLeft, state.FormTop);
+    return true;
+}
+
+void frmMain::LoadSavedEntry()
+{
+    if (!savedEntryPending_ || unloaded_)
+        return;
+    savedEntryPending_ = false;
+    auto& P = Program();
     // A folder that does not exist leaves the list where it was (at start-up the process's
     // current folder); paths are then built from that folder, the one on screen.
     if (!File1->setPath(P.FolderPath)) {
@@ -119,25 +148,6 @@ bool frmMain::Load()
         lblPrev->setEnabled(true);
         lblStep->setEnabled(true);
     }
-
-    if (state.OneRepeat)
-        lblOneRepeat->setForeColour(0x00C0C0FF);
-    if (state.AllRepeat)
-        lblAllRepeat->setForeColour(0x00FFC0C0);
-
-    if (state.ShowTitle) {
-        List1->show();
-        Label2->setText(QStringLiteral("- MUSIC LIST -"));
-    } else {
-        List1->hide();
-        Label2->setText(QStringLiteral("- FILE LIST -"));
-    }
-
-    if (state.FormTop == -999 && state.FormLeft == -999)
-        centreOnScreen();
-    else
-        moveToTwips(state.FormLeft, state.FormTop);
-    return true;
 }
 
 void frmMain::QueryUnload()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <initializer_list>
 
 namespace vspl::codec {
 
@@ -72,14 +73,34 @@ const char* LegacyCodePageFor(std::string_view locale)
     return "CP1252";
 }
 
-const char* LegacyCodePage()
+namespace {
+
+// This process's locale name for text (LC_ALL, then LC_CTYPE, then LANG); empty when none is set.
+std::string_view TextLocale()
 {
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* v = std::getenv(var);
         if (v && *v)
-            return LegacyCodePageFor(v);
+            return v;
     }
-    return "CP1252";
+    return {};
+}
+
+// `page` when it is one of `pages`, else null.
+const char* OneOf(const char* page, std::initializer_list<const char*> pages)
+{
+    for (const char* p : pages) {
+        if (std::strcmp(page, p) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* LegacyCodePage()
+{
+    return LegacyCodePageFor(TextLocale());
 }
 
 std::string FromLegacy(std::string_view bytes, const char* codePage)
@@ -124,42 +145,22 @@ std::string ToSystemText(std::string_view bytes)
 
 const char* MultibyteCodePageFor(std::string_view locale)
 {
-    const char* page = LegacyCodePageFor(locale);
-    for (const char* multibyte : {"CP932", "GBK", "BIG5", "CP949"}) {
-        if (std::strcmp(page, multibyte) == 0)
-            return multibyte;
-    }
-    return nullptr;
+    return OneOf(LegacyCodePageFor(locale), {"CP932", "GBK", "BIG5", "CP949"});
 }
 
 const char* MultibyteCodePage()
 {
-    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v)
-            return MultibyteCodePageFor(v);
-    }
-    return nullptr;
+    return MultibyteCodePageFor(TextLocale());
 }
 
 const char* RegionalCodePageFor(std::string_view locale)
 {
-    const char* page = LegacyCodePageFor(locale);
-    for (const char* regional : {"CP1251", "CP1250"}) {
-        if (std::strcmp(page, regional) == 0)
-            return regional;
-    }
-    return nullptr;
+    return OneOf(LegacyCodePageFor(locale), {"CP1251", "CP1250"});
 }
 
 const char* RegionalCodePage()
 {
-    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (v && *v)
-            return RegionalCodePageFor(v);
-    }
-    return nullptr;
+    return RegionalCodePageFor(TextLocale());
 }
 
 namespace {

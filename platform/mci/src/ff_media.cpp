@@ -324,6 +324,11 @@ struct FfMedia::Shared {
     int channels = 2;
     std::shared_ptr<audio::PcmRing> ring;
     std::size_t starvingBelow = 0;  // frames
+    // A full ring wakes its decoder once this much room is free (frames): a quarter of the ring
+    // for sound alone, so the decoder refills it in a few large steps a second rather than one
+    // packet at every read of the output; with pictures, at any room, since the same thread
+    // decodes the pictures and a short picture queue must not wait on the sound.
+    std::size_t refillAt = 1;
     std::deque<VideoFrame> video;
     std::size_t videoBytes = 0;
 
@@ -415,16 +420,17 @@ struct FfMedia::Impl {
         Shared& s = *shared;
         const auto ch = static_cast<std::size_t>(s.channels);
         std::unique_lock lock(s.m);
-        while (frames > 0) {
-            // The ring's reader notifies `cv` when it took frames.
-            s.cv.wait(lock, [&] { return s.quit || s.generation != gen || s.seekPending || s.ring->space() > 0; });
-            if (s.quit || s.generation != gen || s.seekPending)
-                return false;
+        const auto abandoned = [&] { return s.quit || s.generation != gen || s.seekPending; };
+        while (!abandoned()) {
             const std::size_t n = s.ring->write(data, frames);
             data += n * ch;
             frames -= n;
+            if (frames == 0)
+                return true;
+            // Full: sleep until there is room for a refill (the ring's reader notifies `cv`).
+            s.cv.wait(lock, [&] { return abandoned() || s.ring->space() >= s.refillAt; });
         }
-        return true;
+        return false;
     }
 
     bool ensureResampler(const AVFrame* f)
@@ -764,9 +770,14 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
         s.ring = std::make_shared<audio::PcmRing>(
             d.audioFormat, static_cast<std::size_t>(std::max(d.audioFormat.sampleRate, 16384)));
         s.starvingBelow = static_cast<std::size_t>(d.audioFormat.sampleRate / 4);
+        if (!hasVideo)
+            s.refillAt = std::max<std::size_t>(1, s.ring->capacity() / 4);
         // Frames taken: a decoder waiting for room, or holding pictures back while the sound
-        // runs dry, looks again. The ring may outlive the media in the output: a weak hold.
-        s.ring->setOnRead([weak = std::weak_ptr<Shared>(d.shared)] {
+        // runs dry, looks again. The ring may outlive the media in the output: a weak hold (the
+        // ring itself outlives its own callback).
+        s.ring->setOnRead([weak = std::weak_ptr<Shared>(d.shared), ring = s.ring.get(), at = s.refillAt] {
+            if (at > 1 && ring->space() < at)
+                return;  // the decoder sleeps on until it has room to refill
             if (auto shared = weak.lock())
                 shared->cv.notify_all();
         });

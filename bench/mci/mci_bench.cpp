@@ -6,6 +6,7 @@
 //   mci_bench wave <file.wav>            play in real time through the audio device (CPU is
 //                                        measured by the caller)
 // Each prints "seconds=<wall> media=<media seconds>" on one line.
+#include "picture.h"
 #include "vsplmci.h"
 #include "vspl/audio.h"
 
@@ -13,15 +14,16 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,10 +61,11 @@ int midi(const char* path)
     return 0;
 }
 
-// The decoding work of the AVI device without its threads and clock: every packet decoded with
-// the device's settings (two decoding threads for the picture), each picture scaled to fit the
-// box as RGB32 (bilinear), the sound converted to float stereo at its own rate. Returns the
-// number of pictures, -1 when the file does not open.
+// The decoding work of the AVI device without its clock: every packet decoded with the device's
+// settings on this thread (as the device's decoding thread), each picture handed through a queue
+// of 8 (the device's) to a second thread that converts it with the device's converter for the
+// box (as the presenter; here every picture is due, none is skipped), the sound converted to
+// float stereo at its own rate. Returns the number of pictures, -1 when the file does not open.
 std::int64_t decodeAll(const char* path, int boxW, int boxH, std::int64_t& audioFrames)
 {
     av_log_set_level(AV_LOG_QUIET);
@@ -85,36 +88,55 @@ std::int64_t decodeAll(const char* path, int boxW, int boxH, std::int64_t& audio
         d.ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
         if (!d.ctx || avcodec_parameters_to_context(d.ctx, fmt->streams[d.index]->codecpar) < 0)
             return avcodec_free_context(&d.ctx);
-        d.ctx->thread_count = type == AVMEDIA_TYPE_VIDEO ? 2 : 1;
+        if (type == AVMEDIA_TYPE_VIDEO)
+            vspl::mci::setPictureDecoderThreads(d.ctx);
+        else
+            d.ctx->thread_count = 1;
         if (avcodec_open2(d.ctx, codec, nullptr) < 0)
             avcodec_free_context(&d.ctx);
     };
     openDec(video, AVMEDIA_TYPE_VIDEO);
     openDec(sound, AVMEDIA_TYPE_AUDIO);
-    SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
-    std::vector<std::uint8_t> pixels;
     std::vector<float> samples;
     std::int64_t pictures = 0;
     audioFrames = 0;
     AVPacket* pkt = av_packet_alloc();
     AVFrame* f = av_frame_alloc();
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<AVFrame*> queue;
+    bool done = false;
+    std::thread presenter([&] {
+        vspl::mci::PictureConverter converter;
+        const vspl::mci::TargetSize box{boxW, boxH};
+        std::unique_lock lock(mutex);
+        while (true) {
+            cv.wait(lock, [&] { return done || !queue.empty(); });
+            if (queue.empty())
+                return;
+            AVFrame* picture = queue.front();
+            queue.pop_front();
+            lock.unlock();
+            cv.notify_all();
+            if (converter.convert(picture, box))
+                ++pictures;
+            av_frame_free(&picture);
+            lock.lock();
+        }
+    });
     const auto drain = [&](Dec& d) {
         while (avcodec_receive_frame(d.ctx, f) >= 0) {
             if (&d == &video) {
-                double dw = f->width;
-                if (f->sample_aspect_ratio.num > 0 && f->sample_aspect_ratio.den > 0)
-                    dw = dw * f->sample_aspect_ratio.num / f->sample_aspect_ratio.den;
-                const double scale = std::min(boxW / dw, boxH / static_cast<double>(f->height));
-                const int w = std::clamp(static_cast<int>(std::lround(dw * scale)), 1, 8192);
-                const int h = std::clamp(static_cast<int>(std::lround(f->height * scale)), 1, 8192);
-                sws = sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
-                                           AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-                pixels.resize(static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h));
-                std::uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
-                int stride[4] = {w * 4, 0, 0, 0};
-                if (sws && sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride) > 0)
-                    ++pictures;
+                AVFrame* picture = av_frame_clone(f);
+                if (picture) {
+                    std::unique_lock lock(mutex);
+                    cv.wait(lock, [&] { return queue.size() < 8; });
+                    queue.push_back(picture);
+                    lock.unlock();
+                    cv.notify_all();
+                }
             } else {
                 if (!swr) {
                     AVChannelLayout out{};
@@ -149,9 +171,14 @@ std::int64_t decodeAll(const char* path, int boxW, int boxH, std::int64_t& audio
     for (Dec* d : {&video, &sound})
         if (d->ctx && avcodec_send_packet(d->ctx, nullptr) >= 0)
             drain(*d);
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+    presenter.join();
     av_frame_free(&f);
     av_packet_free(&pkt);
-    sws_freeContext(sws);
     swr_free(&swr);
     avcodec_free_context(&video.ctx);
     avcodec_free_context(&sound.ctx);

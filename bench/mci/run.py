@@ -117,7 +117,7 @@ def main():
         pictures = int(out.split("pictures=")[1].split()[0])
         rwall, _, _ = best(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", avi, "-f", "null", "-"])
         print("%-34s %10.0f/s %10.0f/s %8.2f %s" % ("AVI decode+convert (pictures/s)", pictures / wall,
-                                                     pictures / rwall, rwall / wall, ">= 0.8"))
+                                                     pictures / rwall, rwall / wall, ">= 0.95"))
 
         # WAVE: CPU time of real-time playback.
         _, cpu, _ = best([BENCH, "wave", wav], key=1, runs=2)

@@ -470,6 +470,33 @@ TEST_F(Mci, AviSeekShowsTheFrameAtOrBeforeTheTargetAtTheBoxSize)
     EXPECT_EQ(vsplmci_unregisterFrameSink(handle), VSPLMCI_ERR_NO_WINDOW);
 }
 
+TEST_F(Mci, AviBoxResizedWhilePlayingAppliesToPicturesAlreadyDecoded)
+{
+    Frames frames;
+    const std::intptr_t handle = 78;
+    ASSERT_EQ(vsplmci_registerFrameSink(handle, &Frames::sink, &frames, 160, 120), 0);
+    openMedia(media("mpeg4.avi"));
+    ask("window MediaFile handle 78");
+    frames.waitFor();
+    ask("play MediaFile");
+    pump(150);  // the decoder runs ahead: the rest of the 1 s clip waits in its queue
+    ask("pause MediaFile");
+    ASSERT_FALSE(frames.take().empty());
+    ASSERT_EQ(vsplmci_setFrameSinkSize(handle, 80, 80), 0);
+    ask("resume MediaFile");
+    ASSERT_TRUE(pumpToEnd(20s, 3ms));
+    const auto after = frames.take();
+    ASSERT_GE(after.size(), 5u);
+    // Only a picture already being handed over as the size changed may come at the old size.
+    for (std::size_t i = 1; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].width, 80) << "picture at " << after[i].pts << " ms";
+        EXPECT_EQ(after[i].height, 60) << "picture at " << after[i].pts << " ms";
+    }
+    EXPECT_EQ(after.back().pts, 900);
+    send("close MediaFile");
+    EXPECT_EQ(vsplmci_unregisterFrameSink(handle), 0);
+}
+
 TEST(FrameSinkRegistry, UnregisterReturnsOnlyOnceTheSinkHasReturned)
 {
     struct Slow {

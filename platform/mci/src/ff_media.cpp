@@ -2,6 +2,7 @@
 
 #include "frame_sink.h"
 #include "media_file.h"
+#include "picture.h"
 #include "vsplmci.h"
 #include "vspl/pcm_ring.h"
 #include "vspl/read_at.h"
@@ -12,7 +13,6 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fcntl.h>
@@ -39,7 +39,6 @@ constexpr std::size_t kVideoQueue = 8;       // frames decoded ahead
 constexpr std::size_t kVideoQueueBytes = 48u << 20;  // ... but no more than this (at least 2)
 constexpr std::size_t kVideoHardCap = 64;    // beyond this, frames are dropped rather than kept
 constexpr std::size_t kVideoHardCapBytes = 256u << 20;
-constexpr int kMaxPicture = 8192;
 constexpr std::int64_t kScanLimitBytes = 256LL << 20;  // measure by reading packets up to this size
 
 void quietFfmpeg()
@@ -194,7 +193,10 @@ struct Decoder {
             avcodec_free_context(&ctx);
             return false;
         }
-        ctx->thread_count = type == AVMEDIA_TYPE_VIDEO ? 2 : 1;
+        if (type == AVMEDIA_TYPE_VIDEO)
+            setPictureDecoderThreads(ctx);
+        else
+            ctx->thread_count = 1;
         if (avcodec_open2(ctx, codec, nullptr) < 0) {
             avcodec_free_context(&ctx);
             return false;
@@ -284,14 +286,27 @@ std::int64_t trustedLength(const Demuxer& dm, AVStream* audio, AVStream* video)
     return end;
 }
 
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+// A decoded picture waiting for its time, as the decoder made it: the presenter converts only
+// the pictures it shows, at the sink's size of that moment.
 struct VideoFrame {
-    std::vector<std::uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
+    std::unique_ptr<AVFrame, FrameFree> picture;
+    std::size_t bytes = 0;
     std::int64_t ptsMs = 0;
     bool preview = false;  // shown as soon as it is ready, whatever the clock says
 };
+
+std::size_t pictureBytes(const AVFrame* f)
+{
+    std::size_t n = 0;
+    for (const AVBufferRef* b : f->buf)
+        if (b)
+            n += b->size;
+    return n;
+}
 
 } // namespace
 
@@ -309,6 +324,11 @@ struct FfMedia::Shared {
     int channels = 2;
     std::shared_ptr<audio::PcmRing> ring;
     std::size_t starvingBelow = 0;  // frames
+    // A full ring wakes its decoder once this much room is free (frames): a quarter of the ring
+    // for sound alone, so the decoder refills it in a few large steps a second rather than one
+    // packet at every read of the output; with pictures, at any room, since the same thread
+    // decodes the pictures and a short picture queue must not wait on the sound.
+    std::size_t refillAt = 1;
     std::deque<VideoFrame> video;
     std::size_t videoBytes = 0;
 
@@ -319,14 +339,14 @@ struct FfMedia::Shared {
     }
     void pushVideo(VideoFrame f)
     {
-        videoBytes += f.pixels.size();
+        videoBytes += f.bytes;
         video.push_back(std::move(f));
     }
     VideoFrame popVideo()
     {
         VideoFrame f = std::move(video.front());
         video.pop_front();
-        videoBytes -= f.pixels.size();
+        videoBytes -= f.bytes;
         return f;
     }
     void clearBuffers()
@@ -359,7 +379,6 @@ struct FfMedia::Impl {
     int swrInRate = 0;
     int swrInFormat = -1;
     std::vector<float> convertBuffer;
-    SwsContext* sws = nullptr;
     std::uint64_t gen = 0;
     std::int64_t target = 0;
     bool trimAudio = false;
@@ -368,6 +387,9 @@ struct FfMedia::Impl {
     AVFrame* candidate = nullptr;  // the last picture at or before the seek target
     bool haveCandidate = false;
     bool firstSeek = true;
+
+    // Presenter state.
+    PictureConverter converter;
 
     void stopThreads()
     {
@@ -390,7 +412,6 @@ struct FfMedia::Impl {
         av_frame_free(&candidate);
         swr_free(&swr);
         av_channel_layout_uninit(&swrInLayout);
-        sws_freeContext(sws);
     }
 
     // ---- audio -------------------------------------------------------------------------------
@@ -399,16 +420,17 @@ struct FfMedia::Impl {
         Shared& s = *shared;
         const auto ch = static_cast<std::size_t>(s.channels);
         std::unique_lock lock(s.m);
-        while (frames > 0) {
-            // The ring's reader notifies `cv` when it took frames.
-            s.cv.wait(lock, [&] { return s.quit || s.generation != gen || s.seekPending || s.ring->space() > 0; });
-            if (s.quit || s.generation != gen || s.seekPending)
-                return false;
+        const auto abandoned = [&] { return s.quit || s.generation != gen || s.seekPending; };
+        while (!abandoned()) {
             const std::size_t n = s.ring->write(data, frames);
             data += n * ch;
             frames -= n;
+            if (frames == 0)
+                return true;
+            // Full: sleep until there is room for a refill (the ring's reader notifies `cv`).
+            s.cv.wait(lock, [&] { return abandoned() || s.ring->space() >= s.refillAt; });
         }
-        return true;
+        return false;
     }
 
     bool ensureResampler(const AVFrame* f)
@@ -476,43 +498,6 @@ struct FfMedia::Impl {
     }
 
     // ---- video -------------------------------------------------------------------------------
-    static void fitInto(int srcW, int srcH, AVRational sar, TargetSize box, int& w, int& h)
-    {
-        double dw = srcW;
-        const double dh = srcH;
-        if (sar.num > 0 && sar.den > 0)
-            dw = dw * sar.num / sar.den;
-        if (box.width > 0 && box.height > 0) {
-            const double scale = std::min(box.width / dw, box.height / dh);
-            w = static_cast<int>(std::lround(dw * scale));
-            h = static_cast<int>(std::lround(dh * scale));
-        } else {
-            w = static_cast<int>(std::lround(dw));
-            h = srcH;
-        }
-        w = std::clamp(w, 1, kMaxPicture);
-        h = std::clamp(h, 1, kMaxPicture);
-    }
-
-    bool convert(const AVFrame* f, TargetSize box, VideoFrame& out)
-    {
-        if (f->width <= 0 || f->height <= 0 || f->width > kMaxPicture || f->height > kMaxPicture)
-            return false;
-        int w, h;
-        fitInto(f->width, f->height, f->sample_aspect_ratio, box, w, h);
-        sws = sws_getCachedContext(sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
-                                   AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!sws)
-            return false;
-        out.width = w;
-        out.height = h;
-        out.stride = w * 4;
-        out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(h));
-        std::uint8_t* dst[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
-        int dstStride[4] = {out.stride, 0, 0, 0};
-        return sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride) > 0;
-    }
-
     std::int64_t framePtsMs(const AVFrame* f) const
     {
         const std::int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -521,12 +506,15 @@ struct FfMedia::Impl {
 
     bool queueFrame(const AVFrame* f, bool preview)
     {
-        TargetSize box;
-        if (!FrameSinks::instance().lookup(window.load(), &box))
+        if (!FrameSinks::instance().lookup(window.load(), nullptr))
             return true;  // nobody shows it
-        VideoFrame vf;
-        if (!convert(f, box, vf))
+        if (f->width <= 0 || f->height <= 0 || f->width > kMaxPicture || f->height > kMaxPicture)
             return true;
+        VideoFrame vf;
+        vf.picture.reset(av_frame_clone(f));
+        if (!vf.picture)
+            return true;
+        vf.bytes = pictureBytes(f);
         vf.ptsMs = framePtsMs(f);
         vf.preview = preview;
         Shared& s = *shared;
@@ -678,6 +666,20 @@ struct FfMedia::Impl {
         }
     }
 
+    // Converts the picture for the sink's current box and hands it over (no lock held).
+    void present(VideoFrame& f)
+    {
+        const std::intptr_t handle = window.load();
+        TargetSize box;
+        if (!FrameSinks::instance().lookup(handle, &box))
+            return;
+        if (!converter.convert(f.picture.get(), box))
+            return;
+        f.picture.reset();  // back to the decoder's pool before the sink runs
+        FrameSinks::instance().deliver(handle, converter.pixels(), converter.width(), converter.height(),
+                                       converter.stride(), f.ptsMs);
+    }
+
     void presenterLoop()
     {
         Shared& s = *shared;
@@ -721,7 +723,7 @@ struct FfMedia::Impl {
             }
             lock.unlock();
             s.cv.notify_all();
-            FrameSinks::instance().deliver(window.load(), f.pixels.data(), f.width, f.height, f.stride, f.ptsMs);
+            present(f);
             lock.lock();
         }
     }
@@ -768,9 +770,14 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
         s.ring = std::make_shared<audio::PcmRing>(
             d.audioFormat, static_cast<std::size_t>(std::max(d.audioFormat.sampleRate, 16384)));
         s.starvingBelow = static_cast<std::size_t>(d.audioFormat.sampleRate / 4);
+        if (!hasVideo)
+            s.refillAt = std::max<std::size_t>(1, s.ring->capacity() / 4);
         // Frames taken: a decoder waiting for room, or holding pictures back while the sound
-        // runs dry, looks again. The ring may outlive the media in the output: a weak hold.
-        s.ring->setOnRead([weak = std::weak_ptr<Shared>(d.shared)] {
+        // runs dry, looks again. The ring may outlive the media in the output: a weak hold (the
+        // ring itself outlives its own callback).
+        s.ring->setOnRead([weak = std::weak_ptr<Shared>(d.shared), ring = s.ring.get(), at = s.refillAt] {
+            if (at > 1 && ring->space() < at)
+                return;  // the decoder sleeps on until it has room to refill
             if (auto shared = weak.lock())
                 shared->cv.notify_all();
         });

@@ -342,16 +342,20 @@ startup)
 decode)
   echo "== decode: MP3 against mpg123 -t, AVI against ffmpeg -f null =="
   : > "$work/decode.txt"
-  for _ in 1 2 3 4 5; do
-    /usr/bin/time -f '%e' -o "$work/t" mpg123 -q -t "$media/five.mp3" >/dev/null 2>&1
-    echo "mpg123 $(tail -1 "$work/t")" >> "$work/decode.txt"
-    read -r w _ < <(SDL_AUDIODRIVER=dummy "$bin/vbmp3_bench" decode "$media/five.mp3")
-    echo "vbmp3 $w" >> "$work/decode.txt"
-    /usr/bin/time -f '%e' -o "$work/t" ffmpeg -nostdin -loglevel error -i "$media/clip.avi" -f null - >/dev/null 2>&1
-    echo "ffmpeg $(tail -1 "$work/t")" >> "$work/decode.txt"
+  # Every figure is the wall time of the whole process, taken the same way for ours and theirs
+  # (start-up and linking included on both sides).
+  wall() {
+    local name=$1 s
+    shift
     s=$(date +%s.%N)
-    SDL_AUDIODRIVER=dummy "$bin/mci_bench" avi "$media/clip.avi" 640 480 >/dev/null
-    echo "mci $(awk -v s="$s" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')" >> "$work/decode.txt"
+    "$@" >/dev/null 2>&1
+    echo "$name $(awk -v s="$s" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')" >> "$work/decode.txt"
+  }
+  for _ in 1 2 3 4 5; do
+    wall mpg123 mpg123 -q -t "$media/five.mp3"
+    wall vbmp3 env SDL_AUDIODRIVER=dummy "$bin/vbmp3_bench" decode "$media/five.mp3"
+    wall ffmpeg ffmpeg -nostdin -loglevel error -i "$media/clip.avi" -f null -
+    wall mci env SDL_AUDIODRIVER=dummy "$bin/mci_bench" avi "$media/clip.avi" 640 480
   done
   dfig() { awk -v n="$1" '$1 == n { print $2 }' "$work/decode.txt" | median; }
   printf '  medians of 5 (load %s): mpg123 -t %s s, libvbmp3 %s s (300 s of MP3); ffmpeg %s s, mci_bench avi %s s (20 s AVI)\n' \

@@ -71,8 +71,13 @@ public:
     static constexpr int kBlockFrames = 882;
     // How often the service thread looks at a playing device.
     static constexpr std::chrono::milliseconds kStallCheck{250};
-    // A playing device whose callback has not run for this long is lost.
-    static constexpr std::chrono::milliseconds kStalled{1000};
+    // A playing device whose callback has not run for this long is lost. SDL itself reports a
+    // stream the server ended or a server that went away (the device's status turns stopped);
+    // this only catches a driver that stops calling without a word. It must be longer than a
+    // sound server may hold a stream back before it asks for more: a PulseAudio sink that had
+    // nothing to play runs up to two seconds ahead (a null sink, a sink the user moves the
+    // stream to) and takes the new stream's second block only when that time has passed.
+    static constexpr std::chrono::milliseconds kStalled{5000};
 
 private:
     SdlBackend(Mixer& mixer) : mixer_(mixer) {}

@@ -11,6 +11,7 @@ MPRIS interface on a private bus, its close image with the pointer under a windo
 Cases:
   stream      a tone heard at its pitch; the stream's name, icon and role; silence and no
               running stream while paused; the name follows the next track
+  one_stream  seconds of playback keep one stream: the server never sees a second one
   restart     the sound server restarted while playing: the sound comes back by itself and the
               player keeps playing
   killed      the server ends the stream while it plays: a new one takes over by itself
@@ -209,6 +210,15 @@ def playback_status():
     return None
 
 
+def position_seconds():
+    """The MPRIS position in seconds, or None while it does not answer."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + MPRIS,
+                          "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+                          "string:org.mpris.MediaPlayer2.Player", "string:Position"],
+                         capture_output=True, text=True).stdout.split()
+    return int(out[-1]) / 1e6 if out and out[-1].lstrip("-").isdigit() else None
+
+
 def named(title):
     def check():
         stream = running_input()
@@ -250,6 +260,38 @@ def case_stream(player):
 
     mpris("Stop")
     wait_for("no running stream when stopped", lambda: not [i for i in sink_inputs() if not i.get("corked")])
+
+
+def case_one_stream(player):
+    # A playing stream stays the one the server was given: a sink that had nothing to play (the
+    # null sink here) asks a new stream for its second block only once it has played what it ran
+    # ahead, up to two seconds, and a player that takes that for a lost device opens stream after
+    # stream. Every stream the server makes is counted from before the player starts.
+    events = open(os.path.join(os.environ["VSPL_SESSION_DIR"], "events.log"), "w+")
+    subscribe = subprocess.Popen(["pactl", "subscribe"], stdout=events, stderr=subprocess.STDOUT)
+    try:
+        # `pactl subscribe` makes a client of its own; once it is there, it is listening.
+        wait_for("pactl subscribe", lambda: len([c for c in run("pactl", "list", "short", "clients").splitlines()
+                                                 if "pactl" in c]) >= 1)
+        a = player.tone("a", "Session Tone A", TONE_A)
+        player.start(a)
+        first = wait_for("the stream", named("Session Tone A"))
+        wait_for("MPRIS", lambda: playback_status() == "Playing")
+        wait_for("5 s played", lambda: (position_seconds() or 0) >= 5.0, seconds=20.0)
+        expect_tone(TONE_A, "after 5 s")
+        now = named("Session Tone A")()
+        events.flush()
+        with open(events.name) as f:
+            created = [line.strip() for line in f if "'new' on sink-input" in line]
+    finally:
+        subscribe.terminate()
+        subscribe.wait()
+    print("streams made: %s" % created)
+    if len(created) != 1:
+        fail("%d streams made in 5 s of playback, not 1: %s" % (len(created), created))
+    if not now or now["index"] != first["index"]:
+        fail("the stream playing now is not the first one (#%s, then %s)"
+             % (first["index"], now and now["index"]))
 
 
 def case_restart(player):

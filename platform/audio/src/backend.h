@@ -52,7 +52,7 @@ private:
     std::vector<float> block_;
 };
 
-// The process's SDL device: its callback mixes a block of 20 ms.
+// The process's SDL device: its callback mixes a block of 50 ms.
 class SdlBackend final : public Backend {
 public:
     // Opens a device on a real driver (not SDL's dummy) and starts it; null when there is none.
@@ -66,13 +66,20 @@ public:
     std::string driver() const override { return driver_; }
     std::string streamName() const override { return streamName_; }
 
-    // 20 ms blocks: SDL's dummy driver waits samples * 1000 / freq whole milliseconds per block,
-    // so a block of exactly 20 ms keeps its pace equal to real time.
-    static constexpr int kBlockFrames = 882;
+    // 50 ms blocks. SDL's PulseAudio driver asks the server for one block of buffer, and the
+    // server asks for more about four times per buffer: with 20 ms blocks its audio thread woke
+    // some 270 times a second while playing, with 50 ms about 100 (and 15 % less CPU for the
+    // whole player). A pause or a seek is heard within one to two blocks.
+    static constexpr int kBlockFrames = 2205;
     // How often the service thread looks at a playing device.
     static constexpr std::chrono::milliseconds kStallCheck{250};
-    // A playing device whose callback has not run for this long is lost.
-    static constexpr std::chrono::milliseconds kStalled{1000};
+    // A playing device whose callback has not run for this long is lost. SDL itself reports a
+    // stream the server ended or a server that went away (the device's status turns stopped);
+    // this only catches a driver that stops calling without a word. It must be longer than a
+    // sound server may hold a stream back before it asks for more: a PulseAudio sink that had
+    // nothing to play runs up to two seconds ahead (a null sink, a sink the user moves the
+    // stream to) and takes the new stream's second block only when that time has passed.
+    static constexpr std::chrono::milliseconds kStalled{5000};
 
 private:
     SdlBackend(Mixer& mixer) : mixer_(mixer) {}

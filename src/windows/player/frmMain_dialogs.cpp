@@ -2,6 +2,7 @@
 // track), the options image, the version label, F1 for the help window, and the folder window
 // that FOLDER SELECT opens.
 #include "frmMain.h"
+#include "info/InfoWindow.h"
 
 #include "dialogs/frmFolder.h"
 #include "dialogs/frmHelp.h"
@@ -74,30 +75,10 @@ void frmMain::ShowFolderWindow()
     window.Show(File1->path(), paths_.appFolder);
 }
 
-namespace {
-// Shows a modeless window that is already open, or a new one made by `make` (loaded first).
-template <typename Window, typename Make>
-Window* ShowModeless(QPointer<QWidget>& slot, Make make)
-{
-    if (auto* open = qobject_cast<Window*>(slot.data()); open && !open->isUnloaded()) {
-        open->show();
-        open->raise();
-        open->activateWindow();
-        return open;
-    }
-    Window* window = make();
-    QObject::connect(window, &DialogWindow::unloaded, window, &QObject::deleteLater);
-    slot = window;
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
-}
-} // namespace
 
 void frmMain::ShowHelpWindow()
 {
-    ShowModeless<frmHelp>(helpWindow_, [this] {
+    OpenModeless<frmHelp>(helpWindow_, [this] {
         auto* w = new frmHelp(this);
         w->Load(leftTwips(), paths_.appFolder);
         return w;
@@ -106,7 +87,7 @@ void frmMain::ShowHelpWindow()
 
 void frmMain::ShowVersionWindow()
 {
-    ShowModeless<frmVer>(versionWindow_, [this] {
+    OpenModeless<frmVer>(versionWindow_, [this] {
         auto* w = new frmVer(this);
         w->Load();
         return w;

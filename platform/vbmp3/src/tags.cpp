@@ -1,5 +1,7 @@
 #include "tags.h"
 
+#include "vspl/read_at.h"
+
 #include "id3v2read.h"
 #include "id3v2write.h"
 #include "text.h"
@@ -157,18 +159,11 @@ public:
         return std::string_view(buffer_.get(), std::min(length, held_));
     }
 
+    // The bytes read; an error reads as nothing.
     static std::size_t ReadAt(int fd, char* to, std::size_t length, std::size_t at)
     {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = pread(fd, to + done, length - done, static_cast<off_t>(at + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
+        const std::int64_t n = vspl::ReadAt(fd, static_cast<std::int64_t>(at), to, length);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
     static constexpr std::size_t kPiece = 8192;

@@ -19,6 +19,8 @@
 #                 goal: every vspl figure <= 0.5x Audacious's on the folder
 #   decode   MP3 decode throughput against `mpg123 -t` (goal >= 1.0) and AVI decode + convert
 #            against `ffmpeg -f null` (goal >= 0.95), medians of interleaved runs.
+#   threads  (only when named) where vspl's CPU goes: each thread's run time and wake-ups over
+#            a third of the playing span of the MP3, the WAVE and the MIDI file, from 3 s in.
 #
 # Usage: bench/peers/run.sh BUILD_DIR [--quick] [--rounds N] [--runs N] [SECTION...]
 #   BUILD_DIR holds bin/ with vspl, libvbmp3.so, libvsplmci.so, player_bench_startup,
@@ -26,7 +28,7 @@
 #   --quick     10 s instead of 60 for play, formats and idle; 3 start-up runs instead of 11
 #   --rounds N  rounds of play and formats, players interleaved in each (default 1); medians
 #   --runs N    start-up runs per program (default 11)
-#   SECTION     any of play formats idle startup decode (default: all)
+#   SECTION     any of play formats idle startup decode threads (default: all but threads)
 # Installs audacious, audacious-plugins, qmmp and time when missing (apt-get; root or sudo). The media
 # are made once by sox, lame, ffmpeg and python3 and kept in $VSPL_PEERS_DIR (default
 # ${TMPDIR:-/tmp}/vspl-peers-bench); each run's settings and copies go to a temporary folder.
@@ -43,7 +45,7 @@ if [ "${1:-}" != --inside ]; then
       --quick) quick=1; runs=3 ;;
       --rounds) rounds=$2; shift ;;
       --runs) runs=$2; shift ;;
-      play|formats|idle|startup|decode) sections="$sections $1" ;;
+      play|formats|idle|startup|decode|threads) sections="$sections $1" ;;
       *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -304,6 +306,30 @@ idle)
     # The goal is for 60 s: a shorter span is scaled up to it.
     cpu60=$(calc "$cpu * 60 / $secs")
     row "idle CPU s per 60 s, $mode ($wakes wake-ups/s)" "$cpu60" "-" "$cpu60" "<= 0.02"
+  done
+  ;;
+threads)
+  span=$((secs / 3))
+  echo "== threads: vspl's threads over ${span} s of playback, from 3 s in =="
+  # tid name run-ns switches, a line per thread of process $1
+  per_thread() { local t; for t in /proc/"$1"/task/*; do
+    printf '%s %s %s %s\n' "${t##*/}" "$(tr ' ' _ < "$t/comm")" "$(cut -d' ' -f1 "$t/schedstat")" \
+      "$(awk '/ctxt_switches/ { n += $2 } END { print n }' "$t/status")"; done 2>/dev/null | sort; }
+  for f in mp3/song.mp3 wav/song.wav mid/song.mid; do
+    fresh_config
+    vspl_ini "$media/${f%/*}" 0 "${f#*/}" 1
+    "$work/app/vspl" "$media/$f" >"$work/threads.out" 2>&1 &
+    pid=$!; live+=("$pid")
+    has_stream "$pid" || echo "  (vspl did not start playing $f)"
+    sleep 3
+    per_thread "$pid" > "$work/t0"
+    sleep "$span"
+    per_thread "$pid" > "$work/t1"
+    end_process "$pid"; wait "$pid" 2>/dev/null; forget "$pid"
+    echo "  ${f#*/} (load $(load)):"
+    join "$work/t0" "$work/t1" | awk -v s="$span" '{ run = ($6 - $3) / 1e9; w = ($7 - $4) / s; tr += run; tw += w
+        printf "    %-16s run %6.3f s  %6.1f wake-ups/s\n", $2, run, w }
+      END { printf "    %-16s run %6.3f s  %6.1f wake-ups/s\n", "all", tr, tw }'
   done
   ;;
 startup)

@@ -47,6 +47,7 @@ int Vbmp3FuzzOne(const std::uint8_t* data, std::size_t size)
     for (int i = 0; i < 40 && vbmp3_getState(&seconds) == 1; ++i) {
         vbmp3_pump(250);
         vbmp3_getLyrics(&lines);
+        vbmp3_getNextLyricsMs();
         if (i == 4)
             vbmp3_seek(info.totalSec > 1 ? info.totalSec - 1 : 0);
     }

@@ -299,23 +299,26 @@ private slots:
         QVERIFY(metadata().value("mpris:trackid").value<QDBusObjectPath>().path() != before);
     }
 
-    // Only a playing track is polled; stopped or paused nothing wakes the player, and what the
-    // user changes by a click is announced all the same.
-    void pollsOnlyWhilePlaying()
+    // The service keeps no timer: while a track plays it looks at the player's progress ticks,
+    // and what the user changes by a click is announced whatever plays.
+    void looksAtTicksAndClicks()
     {
+        QVERIFY(mpris_->findChildren<QTimer*>().isEmpty());
         player("Play");
-        QTRY_VERIFY(mpris_->polling());
+        // The one repeat label, pressed by the program and not by a click: the next tick tells.
+        changes_.clear();
+        w_->lblOneRepeat_Click();
+        QTRY_VERIFY(!changes_.isEmpty() && changes_.last().contains("LoopStatus"));
+        w_->lblOneRepeat_Click();
+        QTRY_VERIFY(changes_.size() > 1 && changes_.last().contains("LoopStatus"));
         player("Pause");
-        QTRY_VERIFY(!mpris_->polling());
         player("Stop");
-        QTRY_VERIFY(!mpris_->polling());
         const auto loopStatus = [this] { return property(kPlayer, "LoopStatus").toString(); };
         const QString before = loopStatus();
         changes_.clear();
         QTest::mouseClick(w_->lblOneRepeat, Qt::LeftButton);
         QTRY_VERIFY(!changes_.isEmpty() && changes_.last().contains("LoopStatus"));
         QVERIFY(changes_.last().value("LoopStatus").toString() != before);
-        QVERIFY(!mpris_->polling());
         QTest::mouseClick(w_->lblOneRepeat, Qt::LeftButton);
         QTRY_COMPARE(loopStatus(), before);
     }

@@ -53,6 +53,35 @@ private slots:
         QCOMPARE(ProgressWidth(ratio, width), expected);
     }
 
+    // The progress tick sleeps until what it shows can next change, never below its 100 ms pace
+    // and never past the next whole second.
+    void progressTick_data()
+    {
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("lyrics");
+        QTest::addColumn<int>("sleep");
+        QTest::newRow("mid-second") << qint64(5300) << qint64(60000) << qint64(-1) << 715;
+        QTest::newRow("on a second") << qint64(5000) << qint64(60000) << qint64(-1) << 1015;
+        QTest::newRow("lyric line first") << qint64(5300) << qint64(60000) << qint64(5600) << 315;
+        QTest::newRow("lyric line within the pace") << qint64(5300) << qint64(60000) << qint64(5320) << 100;
+        QTest::newRow("lyric line already shown") << qint64(5300) << qint64(60000) << qint64(5000) << 715;
+        QTest::newRow("lyric lines not known") << qint64(5300) << qint64(60000) << qint64(kEveryTick) << 100;
+        QTest::newRow("end before the second") << qint64(59500) << qint64(59800) << qint64(-1) << 315;
+        QTest::newRow("at the end") << qint64(59800) << qint64(59800) << qint64(-1) << 100;
+        QTest::newRow("past the end") << qint64(61000) << qint64(59800) << qint64(-1) << 100;
+        QTest::newRow("length unknown") << qint64(100) << qint64(0) << qint64(-1) << 915;
+        QTest::newRow("before the start") << qint64(-50) << qint64(60000) << qint64(-1) << 1015;
+    }
+    void progressTick()
+    {
+        QFETCH(qint64, position);
+        QFETCH(qint64, length);
+        QFETCH(qint64, lyrics);
+        QFETCH(int, sleep);
+        QCOMPARE(NextProgressTickMs(position, length, lyrics), sleep);
+    }
+
     void paths()
     {
         QCOMPARE(FileNameOf("/music/a b/song.mp3"), QString("song.mp3"));

@@ -2,6 +2,7 @@
 // its time, a WAVE file whose end moves on to the video; one-second tones through the end of a
 // list in each repeat mode; seeking by the bar and by STEP; broken and awkward files.
 #include "companions/frmAVI.h"
+#include "companions/frmLyrics.h"
 #include "engines/Vbmp3.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
@@ -240,6 +241,39 @@ private slots:
         w_->File1->setListIndex(0);
         w_->picSeekBar_MouseDown(PxToTwipsX(w_->picSeekBar->width()) * 0.5);
         QCOMPARE(w_->lblTime->text(), QString("0 : 2 / 0 : 1"));
+    }
+
+    // The progress tick sleeps until what it shows can change: each lyric line is shown within a
+    // tick's pace of its time (not at the next whole second), and otherwise about one tick a
+    // second shows the time.
+    void progressTickFollowsSecondsAndLines()
+    {
+        const QString folder = dir_.filePath("lines") + "/";
+        QDir().mkpath(folder);
+        Copy(VSPL_SAMPLES_DIR "/Vesprine Tone.mp3", folder + "song.mp3");
+        WriteBytes(folder + "song.lrc", "[00:01.50]one\n[00:03.40]two\n");
+        Open(folder, false, 0);
+        Program().ShowLyrics = 1;
+        QObject scope;
+        QList<std::pair<std::int32_t, QString>> ticks;  // position heard, the highlighted line
+        connect(w_.get(), &frmMain::ProgressShown, &scope, [&] {
+            std::int32_t position = 0, length = 0;
+            Vbmp3::instance().getPositionMs(position, length);
+            ticks.append({position, w_->LyricsWindow->lblLyrics[2]->text()});
+        });
+        w_->File1_DblClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!ticks.isEmpty() && ticks.last().first >= 4100, 8000);
+        w_->CmdBtn_Click(1);
+        const std::pair<std::int32_t, QString> lines[] = {{1500, "one"}, {3400, "two"}};
+        for (const auto& [ms, text] : lines) {
+            const auto first = std::find_if(ticks.cbegin(), ticks.cend(),
+                                            [&](const auto& t) { return t.second == text; });
+            QVERIFY2(first != ticks.cend(), qPrintable(text));
+            QVERIFY2(first->first >= ms && first->first < ms + 450,
+                     qPrintable(QStringLiteral("%1 first shown at %2 ms").arg(text).arg(first->first)));
+        }
+        // Four seconds and two lines: at the old pace of ten a second there were over forty.
+        QVERIFY2(ticks.size() <= 12, qPrintable(QString::number(ticks.size())));
     }
 
     // Broken, empty, vanished and awkwardly named files: every one loads without a crash or a

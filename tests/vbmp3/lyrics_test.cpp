@@ -49,26 +49,29 @@ TEST_F(Engine, LyricsWindowFollowsThePosition)
         const char* file;
         int second;
         Window window;
+        int nextMs;  // when the lines next change (vbmp3_getNextLyricsMs), within 20 ms
     };
     // tone.lrc (offset +500 ms): 0.5 first, 1.5 second and fourth, 2.5 third word,
     // 3.5 second and fourth, 4.5 fifth. plain.txt: five lines 1.1 s apart.
     const Case cases[] = {
-        {"tone.lrc", 0, {"", "", "", "first", "second and fourth"}},
-        {"tone.lrc", 1, {"", "", "first", "second and fourth", "third word"}},
-        {"tone.lrc", 3, {"first", "second and fourth", "third word", "second and fourth", "fifth"}},
-        {"tone.lrc", 5, {"third word", "second and fourth", "fifth", "", ""}},
-        {"plain.txt", 0, {"", "", "one", "two", "three"}},
-        {"plain.txt", 3, {"one", "two", "three", "four", "five"}},
-        {"plain.txt", 5, {"three", "four", "five", "", ""}},
+        {"tone.lrc", 0, {"", "", "", "first", "second and fourth"}, 500},
+        {"tone.lrc", 1, {"", "", "first", "second and fourth", "third word"}, 1500},
+        {"tone.lrc", 3, {"first", "second and fourth", "third word", "second and fourth", "fifth"}, 3500},
+        {"tone.lrc", 5, {"third word", "second and fourth", "fifth", "", ""}, -1},
+        {"plain.txt", 0, {"", "", "one", "two", "three"}, 1100},
+        {"plain.txt", 3, {"one", "two", "three", "four", "five"}, 3300},
+        {"plain.txt", 5, {"three", "four", "five", "", ""}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.file << " at " << c.second);
         vbmp3_setLyricsFile(Fixture(c.file).c_str());
         ExpectWindow(LinesAt(c.second), c.window);
+        EXPECT_NEAR(vbmp3_getNextLyricsMs(), c.nextMs, 20);
     }
-    // No lyrics: five blank lines.
+    // No lyrics: five blank lines, and nothing ever changes.
     vbmp3_setLyricsFile("");
     ExpectWindow(LinesAt(2), {"", "", "", "", ""});
+    EXPECT_EQ(vbmp3_getNextLyricsMs(), -1);
 }
 
 TEST_F(Engine, LyricsFormatsAndEncodings)

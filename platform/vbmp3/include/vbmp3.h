@@ -129,6 +129,11 @@ VBMP3_EXPORT int32_t vbmp3_getState(int32_t* seconds);
 /* As vbmp3_getState, in milliseconds: the position heard and the length of the open stream
  * (either pointer may be null; 0 and 0 with no file open). */
 VBMP3_EXPORT int32_t vbmp3_getPositionMs(int32_t* positionMs, int32_t* lengthMs);
+/* Newer, looked up by the caller: the position heard, in milliseconds, at which the lines
+ * vbmp3_getLyrics gives next change; -1 when they no longer change (no lyrics, the last line
+ * shown, or no length to spread untimed lines over). A caller polling for lyrics may sleep until
+ * then instead of asking ten times a second. */
+VBMP3_EXPORT int32_t vbmp3_getNextLyricsMs(void);
 
 /* For tests: with 1, the audio output stops its device and plays only when vbmp3_pump is called,
  * which plays `milliseconds` of output at once, faster than real time. 0 goes back to the device. */

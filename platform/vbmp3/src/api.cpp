@@ -217,6 +217,14 @@ int32_t vbmp3_getPositionMs(int32_t* positionMs, int32_t* lengthMs)
     return Guarded([&] { return E().positionMs(positionMs, lengthMs); });
 }
 
+int32_t vbmp3_getNextLyricsMs(void)
+{
+    return Guarded([] {
+        const std::int64_t ms = E().nextLyricsMs();
+        return static_cast<int32_t>(std::clamp<std::int64_t>(ms, -1, INT32_MAX));
+    });
+}
+
 int32_t vbmp3_setManualPump(int32_t manual)
 {
     return Guarded([&] {

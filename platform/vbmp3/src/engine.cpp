@@ -280,6 +280,13 @@ void Engine::lyrics(LyricsLines* lines)
     PutField(lines->line5, sizeof lines->line5, line(cur - 2));
 }
 
+std::int64_t Engine::nextLyricsMs()
+{
+    std::lock_guard lock(api_);
+    const std::int64_t rate = std::max(facts_.outRate, 1);
+    return lyrics_.nextChange(positionFrames() * 1000 / rate, facts_.outFrames * 1000 / rate);
+}
+
 std::int64_t Engine::positionFrames() const
 {
     return stream_ != 0 ? vspl::audio::Output::instance().playedFrames(stream_) : 0;

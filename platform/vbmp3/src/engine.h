@@ -29,6 +29,8 @@ public:
     void mpegInfo(MpegInfo* info);
     void setLyricsFile(const std::string& path);
     void lyrics(LyricsLines* lines);
+    // The position heard (ms) at which the lyric lines next change; -1 when they no longer do.
+    std::int64_t nextLyricsMs();
     // The open file's tag lyrics (SYLT, else USLT) as the lyrics; false, with no lyrics, when the
     // tag has none.
     bool setLyricsFromTag();

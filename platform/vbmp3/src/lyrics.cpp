@@ -193,6 +193,14 @@ std::int64_t Lyrics::time(std::size_t i, std::int64_t totalMs) const
            static_cast<std::int64_t>(lines_.size());
 }
 
+std::int64_t Lyrics::nextChange(std::int64_t ms, std::int64_t totalMs) const
+{
+    if (lines_.empty() || (!timed_ && totalMs <= 0))
+        return -1;
+    const std::size_t next = static_cast<std::size_t>(current(ms, totalMs) + 1);
+    return next < lines_.size() ? time(next, totalMs) : -1;
+}
+
 std::ptrdiff_t Lyrics::current(std::int64_t ms, std::int64_t totalMs) const
 {
     if (lines_.empty())

@@ -26,6 +26,8 @@ public:
     std::ptrdiff_t current(std::int64_t ms, std::int64_t totalMs) const;
     const std::string& text(std::size_t i) const { return lines_[i].text; }
     std::int64_t time(std::size_t i, std::int64_t totalMs) const;
+    // When the line shown at `ms` next gives way to another; -1 when it never does.
+    std::int64_t nextChange(std::int64_t ms, std::int64_t totalMs) const;
     // Every line in order, each ended by a newline; no time stamps.
     std::string allText() const;
 

@@ -1,6 +1,7 @@
 #include "Vbmp3.h"
 
 #include "EngineLibrary.h"
+#include "text/TextHelpers.h"
 
 #include <QFileInfo>
 
@@ -129,6 +130,12 @@ int Vbmp3::getState(std::int32_t& seconds)
 {
     auto f = fn<vbmp3_getState_fn>("vbmp3_getState");
     return f ? f(&seconds) : 0;
+}
+
+std::int64_t Vbmp3::nextLyricsMs()
+{
+    auto f = fn<vbmp3_void_fn>("vbmp3_getNextLyricsMs");
+    return f ? f() : kEveryTick;
 }
 
 int Vbmp3::getPositionMs(std::int32_t& positionMs, std::int32_t& lengthMs)

@@ -56,6 +56,9 @@ public:
     // The same, with the position heard and the stream's length in milliseconds; a missing
     // routine reports 0 and leaves both alone.
     int getPositionMs(std::int32_t& positionMs, std::int32_t& lengthMs);
+    // The position heard (ms) at which the lyric lines next change, -1 when they no longer do;
+    // kEveryTick from an engine too old to tell.
+    std::int64_t nextLyricsMs();
 
 private:
     Vbmp3() = default;

@@ -77,6 +77,9 @@ signals:
     void trackReloaded();
     // The window's caption (play status, title) changed.
     void captionChanged();
+    // The player showed the position of a track that plays on (its progress tick, about once a
+    // second and at each lyric line): the position moved, and the track may have ended by itself.
+    void progressed();
 };
 
 } // namespace vspl

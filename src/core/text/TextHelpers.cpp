@@ -75,4 +75,21 @@ float ProgressWidth(double ratio, double seekBarWidth)
     return static_cast<float>(RoundHundredths(ratio) * seekBarWidth);
 }
 
+int NextProgressTickMs(std::int64_t positionMs, std::int64_t lengthMs, std::int64_t lyricsChangeMs)
+{
+    // Past the moment itself: the position read then has crossed it.
+    constexpr std::int64_t kPast = 15;
+    constexpr std::int64_t kLongest = 1000 + kPast;
+    positionMs = std::max<std::int64_t>(positionMs, 0);
+    // At or past the end, the engine is about to report it: the tick's own pace.
+    if (lyricsChangeMs == kEveryTick || (lengthMs > 0 && positionMs >= lengthMs))
+        return kTickMs;
+    std::int64_t due = (positionMs / 1000 + 1) * 1000;
+    if (lengthMs > 0)
+        due = std::min(due, lengthMs);
+    if (lyricsChangeMs > positionMs)
+        due = std::min(due, lyricsChangeMs);
+    return static_cast<int>(std::clamp<std::int64_t>(due - positionMs + kPast, kTickMs, kLongest));
+}
+
 } // namespace vspl

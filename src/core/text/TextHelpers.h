@@ -40,4 +40,14 @@ double RoundHundredths(double value);
 // width, as a single-precision number.
 float ProgressWidth(double ratio, double seekBarWidth);
 
+// How long the progress tick may sleep after showing `positionMs`. What it shows moves only at a
+// whole second of the position (the time label and the bar count whole seconds), at the next
+// lyric line (`lyricsChangeMs`; -1 when none comes, kEveryTick when it is not known) and at the
+// end of the track (`lengthMs`; 0 when unknown): the tick sleeps until the first of them, a
+// little past it, and never less than kTickMs (the tick's own pace, so nothing is shown later
+// than it was) nor more than a second.
+constexpr int kTickMs = 100;
+constexpr std::int64_t kEveryTick = -2;
+int NextProgressTickMs(std::int64_t positionMs, std::int64_t lengthMs, std::int64_t lyricsChangeMs);
+
 } // namespace vspl

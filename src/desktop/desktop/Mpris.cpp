@@ -17,7 +17,6 @@ namespace vspl::desktop {
 
 namespace {
 
-constexpr int kPollMs = 250;
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 
 } // namespace
@@ -61,8 +60,9 @@ MprisService::MprisService(PlayerControl& player, QObject* parent)
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, &MprisService::announceChanges);
+    // While a track plays, the position moves and the track can end by itself: the service
+    // looks at each tick of the player's progress, and keeps no timer of its own.
+    connect(&player_, &PlayerControl::progressed, this, &MprisService::announceChanges);
     // The engine settings window reloads the current track: a new load, with a new trackid.
     connect(&player_, &PlayerControl::trackReloaded, this, [this] {
         trackPath_.clear();
@@ -253,7 +253,7 @@ void MprisService::announceChanges()
         return;
     const QVariantMap now = snapshot();
     // While one track plays on, the position moves with the clock; a jump of more than a second
-    // (four polls' worth of timer slack) is a seek.
+    // is a seek.
     const bool playingOn = now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
                            announced_.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing") &&
                            now.value(QStringLiteral("Metadata")) == announced_.value(QStringLiteral("Metadata"));
@@ -275,13 +275,6 @@ void MprisService::announceChanges()
             changed.insert(it.key(), it.value());
     }
     announced_ = now;
-    // Nothing moves by itself unless a track plays: no timer wakes the player otherwise.
-    if (now.value(QStringLiteral("PlaybackStatus")) == QLatin1String("Playing")) {
-        if (!poll_.isActive())
-            poll_.start();
-    } else {
-        poll_.stop();
-    }
     if (changed.isEmpty())
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kObjectPath),

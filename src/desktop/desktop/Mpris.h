@@ -62,8 +62,6 @@ public:
     // After a seek of the service's own (announced by itself): the next position is the new
     // baseline, not a jump.
     void forgetPosition() { lastPositionMs_ = -1; }
-    // The state is polled (four times a second) only while a track plays.
-    bool polling() const { return poll_.isActive(); }
 
 signals:
     void positionJumped(qlonglong positionUs);
@@ -81,8 +79,6 @@ private:
     PlayerControl& player_;
     QDBusConnection bus_;
     bool registered_ = false;
-    // Runs only while a track plays: the position moves and the track can end by itself.
-    QTimer poll_;
     bool announcePending_ = false;
     QVariantMap announced_;
     QString trackPath_;

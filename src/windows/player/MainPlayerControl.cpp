@@ -11,6 +11,7 @@ namespace vspl {
 MainPlayerControl::MainPlayerControl(frmMain& window) : PlayerControl(&window), window_(window)
 {
     connect(&window_, &frmMain::ReloadCurrentTrackRequested, this, &PlayerControl::trackReloaded);
+    connect(&window_, &frmMain::ProgressShown, this, &PlayerControl::progressed);
     window_.installEventFilter(this);
 }
 

@@ -1,5 +1,7 @@
-// Timer1: ten times a second while a track plays, the time label, the progress bar and the
-// lyrics follow the engine; at the end of a track the repeat modes decide what comes next.
+// Timer1: while a track plays, the time label, the progress bar and the lyrics follow the engine;
+// at the end of a track the repeat modes decide what comes next. The tick keeps a pace of 100 ms
+// but sleeps past the moments when nothing it shows can change: the label and the bar move at
+// whole seconds of the position, the lyrics at their next line, the end comes at the length.
 #include "frmMain.h"
 
 #include "companions/frmAVI.h"
@@ -25,6 +27,13 @@ void frmMain::PlayLoaded()
         frmAVI::BringToFront();
 }
 
+void frmMain::showNextTick(int ms)
+{
+    if (Timer1.isActive() && Timer1.interval() != ms)
+        Timer1.setInterval(ms);
+    emit ProgressShown();
+}
+
 void frmMain::Timer1_Timer()
 {
     auto& P = Program();
@@ -37,8 +46,14 @@ void frmMain::Timer1_Timer()
         lblTime->setText(TimeText(total, state.EngineSeconds));
         // A track that reports no length shows an empty bar.
         setProgressTwips(ProgressWidth(Ratio(state.EngineSeconds, total), seekBarWidth));
-        if (state.EngineState != VBMP3_STATE_STOPPED)
+        if (state.EngineState != VBMP3_STATE_STOPPED) {
+            std::int32_t positionMs = 0, lengthMs = 0;
+            // Lines of a hidden lyrics window change unseen: it refreshes itself when shown.
+            const std::int64_t lyricsMs = P.ShowLyrics != 0 ? engine.nextLyricsMs() : -1;
+            const bool known = engine.getPositionMs(positionMs, lengthMs) != VBMP3_STATE_STOPPED;
+            showNextTick(known ? NextProgressTickMs(positionMs, lengthMs, lyricsMs) : kTickMs);
             return;
+        }
         if (state.OneRepeat) {
             engine.seek(0);
             state.SeekSeconds = 0;
@@ -53,11 +68,15 @@ void frmMain::Timer1_Timer()
         state.MciMode = answered ? state.MciReturn.text() : QString(kMciModeStopped);
         SendMci(QStringLiteral("set MediaFile time format milliseconds"));
         SendMci(QStringLiteral("status MediaFile Position"));
-        const std::int32_t position = MciNumber(state.MciReturn) / 1000;
+        const auto positionMs = MciNumber(state.MciReturn);
+        const std::int32_t position = positionMs / 1000;
         lblTime->setText(TimeText(state.TotalSeconds, position));
         setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
-        if (state.MciMode != kMciModeStopped)
+        if (state.MciMode != kMciModeStopped) {
+            // A device's lyrics are the title alone: only the time, the bar and the end move.
+            showNextTick(NextProgressTickMs(positionMs, TrackLengthMs(), -1));
             return;
+        }
         if (state.OneRepeat && answered) {
             SendMci(QStringLiteral("seek MediaFile to start"));
             SendMci(QStringLiteral("play MediaFile"));

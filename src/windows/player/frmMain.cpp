@@ -76,7 +76,6 @@ frmMain::frmMain(AppPaths paths)
     wireDialogs();
     wireLyrics();
     wireInfo();
-    Timer1.setInterval(100);
     Timer2.setInterval(250);
 }
 

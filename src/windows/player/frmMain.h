@@ -7,6 +7,7 @@
 #include "state/ProgramState.h"
 #include "engines/Mci.h"
 #include "skin/SkinnedWindow.h"
+#include "text/TextHelpers.h"
 
 #include <QTimer>
 #include <QPointer>
@@ -74,6 +75,18 @@ struct PlayerState {
     // The current track's lyrics as text (a line each, no time stamps), for the desktop.
     QString LyricsText;
     ::LyricsLines LyricsBuffer{};
+};
+
+// Timer1: each start begins at the tick's own pace (100 ms); while a track plays, each tick sets
+// how long to sleep until the next has something new to show (NextProgressTickMs).
+class ProgressTimer : public QTimer {
+public:
+    ProgressTimer() { setTimerType(Qt::PreciseTimer); }
+    void start()
+    {
+        setInterval(kTickMs);
+        QTimer::start();
+    }
 };
 
 class frmMain : public SkinnedWindow {
@@ -162,6 +175,8 @@ public:
 
     // Progress (Progress.cpp): one tick of Timer1.
     void Timer1_Timer();
+    // The tick showed a track that plays on: the next comes in `ms`.
+    void showNextTick(int ms);
 
     // Seeking (Seeking.cpp): a press on the seek bar at x twips from its left edge; STEP/PREV.
     void picSeekBar_MouseDown(double xTwips);
@@ -225,7 +240,7 @@ public:
     LabelButton* Label2;
     FileListBox* File1;
     QListWidget* List1;
-    QTimer Timer1;
+    ProgressTimer Timer1;
     QTimer Timer2;
     shell::TrayIcon* tray;
 
@@ -237,6 +252,8 @@ signals:
     // The settings window has closed (OK or CANCEL): the current track is to be opened again
     // with the engine options as they now stand (the file list's Click behaviour).
     void ReloadCurrentTrackRequested();
+    // A tick of Timer1 showed the position of a track that plays on.
+    void ProgressShown();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

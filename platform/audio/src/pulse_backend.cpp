@@ -54,7 +54,7 @@ struct PulseBackend::Loop {
     bool timedOut = false;
     bool ready = false;      // connected and the stream made: state changes from now on mean lost
     bool corked = false;
-    bool started = false;    // the server plays the stream (past its start amount, not run dry)
+    bool started = false;    // the server has played the stream since it began or was flushed
     bool triggered = false;  // asked to start with less than the start amount (the sources ended)
     bool timingPending = false;
     std::int64_t lastTimingNs = 0;
@@ -176,9 +176,9 @@ std::unique_ptr<PulseBackend> PulseBackend::open(Mixer& mixer, const Identity& i
     pa->stream_set_underflow_callback(
         L.stream,
         [](pa_stream*, void* userdata) {
-            // Ran dry: it waits for its start amount again.
+            // Ran dry (the end of a track): the sink still plays what it took, so the heard
+            // position runs on, up to what was written.
             auto* self = static_cast<PulseBackend*>(userdata);
-            self->loop_->started = false;
             self->requestTiming();
             self->fill();
         },

@@ -89,6 +89,9 @@ public:
     // Held less than this while playing, a source that cannot give its share is played as
     // silence (an underrun) rather than waited for.
     static constexpr int kLowWaterMs = 100;
+    // While a source cannot give all the server asks for, the server is given no more than this
+    // ahead (a video's decoder, which buffers its pictures ahead as far as its sound is taken).
+    static constexpr int kShortTargetMs = 300;
     // A stream not yet playing waits this long for its sources before silence is played.
     static constexpr int kPatienceMs = 100;
     // While the sources have not all they are asked for, they are asked again this often.

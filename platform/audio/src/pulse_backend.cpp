@@ -290,10 +290,18 @@ void PulseBackend::fill()
         const std::int64_t lowWater = static_cast<std::int64_t>(L.rate) * kLowWaterMs / 1000;
         const bool urgent = queued < lowWater &&
                             (L.started || now - L.waitingSinceNs >= std::int64_t{kPatienceMs} * 1000000);
-        if (!urgent) {
-            n = ready;
-            // A video's sound comes no faster than its pictures are shown: with plenty held,
-            // the sources are asked again less often.
+        if (urgent) {
+            // Silence only up to twice the low water: the source may well catch up meanwhile.
+            n = static_cast<std::size_t>(std::clamp<std::int64_t>(2 * lowWater - queued, static_cast<std::int64_t>(ready),
+                                                                  static_cast<std::int64_t>(frames)));
+            armRetry(kRetryMs);
+        } else {
+            // A video's sound comes no faster than its pictures are shown, and its decoder
+            // decodes pictures ahead while the sound it has buffered runs low: a source that
+            // cannot keep up is not drained into the server beyond kShortTarget, and asked
+            // again less often while plenty is held.
+            const std::int64_t room = static_cast<std::int64_t>(L.rate) * kShortTargetMs / 1000 - queued;
+            n = static_cast<std::size_t>(std::clamp<std::int64_t>(room, 0, static_cast<std::int64_t>(ready)));
             armRetry(queued > 3 * lowWater ? kRetryMs * 5 : kRetryMs);
         }
     } else {

@@ -581,11 +581,14 @@ def case_tail(player):
         b = [w for w in rec.windows if w[1] == "B"]
         if not b:
             fail("the last half second was not heard")
-        b_start, b_end = b[0][0], b[-1][0] + Recorder.WINDOW / RATE
+        # Its length in recorded samples (the windows' times carry the recording's jitter); a
+        # window where A gives way to B, or B to silence, may count as neither.
+        b_heard = len(b) * Recorder.WINDOW / RATE
+        b_end = b[-1][0] + Recorder.WINDOW / RATE
         print("B heard for %.3f s; stopped reported at most %.3f s before its end"
-              % (b_end - b_start, b_end - last_playing))
-        if b_end - b_start < 0.45:
-            fail("the last half second was cut: %.3f s heard" % (b_end - b_start))
+              % (b_heard, b_end - last_playing))
+        if b_heard < 0.44:
+            fail("the last half second was cut: %.3f s heard" % b_heard)
         if b_end - last_playing > 0.1:
             fail("stopped reported %.3f s before the last sound was heard" % (b_end - last_playing))
         after = [w for w in rec.since(b_end) if w[1] is not None]

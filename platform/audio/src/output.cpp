@@ -64,6 +64,7 @@ public:
             std::lock_guard lock(ctl_);
             if (Backend* backend = backend_ ? backend_.get() : parked_.get())
                 backend->hold(!mixer_.anyUnheard(), [] {});
+            closeParkedIfSpentLocked();
         }
         wakeService();
     }
@@ -94,6 +95,7 @@ public:
             return;
         }
         backend->hold(!mixer_.anyUnheard(id), [&] { mixer_.flush(id, playedFrames); });
+        closeParkedIfSpentLocked();
     }
     std::int64_t playedFrames(StreamId id) const override { return mixer_.playedFrames(id); }
     bool finished(StreamId id) const override { return mixer_.finished(id); }
@@ -189,6 +191,13 @@ private:
         stop_ = false;
         open_.store(true);
         service_ = std::thread([this] { runService(); });
+    }
+
+    // A kept stream whose sound was dropped (a seek, a stop) has nothing left to keep.
+    void closeParkedIfSpentLocked()
+    {
+        if (parked_ && !mixer_.anyUnheard())
+            parked_.reset();
     }
 
     // A device of `driver` ("pulse", an SDL driver) or, when empty, the first that answers:

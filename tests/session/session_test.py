@@ -482,8 +482,12 @@ def case_close_video(player):
 
 
 # A pause, a resume, a seek and the reported position against what is heard: the server holds
-# about a second of sound ahead, which none of them may wait for.
-HEARD_LIMIT = 0.1   # seconds from the command to the sound's change
+# about a second of sound ahead, which none of them may wait for. Measured on a quiet machine:
+# 0-30 ms for each (a sanitizer build: a seek up to 55 ms, once 160 ms under load, as the seek
+# waits for the decoder's first block). The limits leave room for a loaded machine and still
+# catch a second of old sound.
+HEARD_LIMIT = 0.15  # seconds from a pause or a resume to the sound's change
+SEEK_LIMIT = 0.25   # ... from a seek (the decoder refills first)
 POSITION_LIMIT = 0.1
 
 
@@ -550,7 +554,7 @@ def case_heard(player):
             "org.mpris.MediaPlayer2.Player.Seek", "int64:5000000")
         heard_d = rec.first("D after the seek", asked - 0.05, lambda t: t == "D")
         print("seek heard after %.3f s" % (heard_d - asked))
-        if heard_d - asked > HEARD_LIMIT:
+        if heard_d - asked > SEEK_LIMIT:
             fail("the seek was heard %.3f s after it was asked for" % (heard_d - asked))
         rec.until(heard_d + 0.5)
         stray = [w for w in rec.since(heard_d) if w[0] <= heard_d + 0.5 and w[1] != "D"]

@@ -7,6 +7,8 @@ VSPL_PACKAGES=(
   cmake g++ pkg-config make
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libmpg123-dev libtag1-dev libfluidsynth-dev libsdl2-dev
+  # libpulse's headers (the library itself is loaded by name when the output opens)
+  libpulse-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev
   # the X server's own pointer state, read through the X11 platform's connection

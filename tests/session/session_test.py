@@ -18,6 +18,10 @@ Cases:
   sigterm     SIGTERM while playing ends the player with its settings written
   close_video the close image with a video and the lyrics window shown ends the player (the
               window manager's close of the video window is refused)
+  heard       what is heard follows the player at once, though the server holds sound ahead:
+              a pause is silent within ~100 ms and resumes where it stopped, a seek's new
+              position sounds within ~100 ms, MPRIS Position is what is heard
+  tail        the end of a track is reported only once its last half second has been heard
 """
 import json
 import math
@@ -28,6 +32,7 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 RATE = 48000
@@ -127,6 +132,96 @@ def expect_tone(freq, what, sink=None):
         fail("%s: silence (level %.4f)" % (what, rms))
     if abs(heard - freq) > 3:
         fail("%s: heard %.1f Hz, the file holds %.0f Hz" % (what, heard, freq))
+
+
+class Recorder:
+    """The null sink's monitor recorded in the background from now on, in windows of 20 ms, each
+    with the monotonic time it was played at (the time its last sample reached us, less what
+    followed it in the same read) and what it holds: one of `tones`, or None (silence)."""
+
+    WINDOW = RATE // 50
+
+    def __init__(self, tones):
+        self.tones = tones
+        self.windows = []  # (time of its first sample, tone or None, level)
+        self.lock = threading.Lock()
+        self.parec = subprocess.Popen(["parec", "-d", os.environ["VSPL_PULSE_SINK"] + ".monitor",
+                                       "--latency-msec=10", "--format=s16le", "--rate=%d" % RATE,
+                                       "--channels=1", "--raw"], stdout=subprocess.PIPE, bufsize=0)
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        pending = b""
+        while True:
+            chunk = self.parec.stdout.read(self.WINDOW * 2)
+            if not chunk:
+                return
+            now = time.monotonic()
+            pending += chunk
+            whole = len(pending) // (self.WINDOW * 2)
+            for i in range(whole):
+                part = pending[i * self.WINDOW * 2:(i + 1) * self.WINDOW * 2]
+                samples = [v / 32768.0 for v in struct.unpack("<%dh" % self.WINDOW, part)]
+                # The read ended with the last sample of `pending`: count back from it.
+                behind = (len(pending) // 2 - i * self.WINDOW) / RATE
+                entry = (now - behind, self._tone(samples), level(samples))
+                with self.lock:
+                    self.windows.append(entry)
+            pending = pending[whole * self.WINDOW * 2:]
+
+    def _tone(self, samples):
+        if level(samples) < 0.05:
+            return None
+        best, power = None, 0.0
+        for name, freq in self.tones.items():
+            # Goertzel: the power of one frequency in the window.
+            k = 2 * math.cos(2 * math.pi * freq / RATE)
+            a = b = 0.0
+            for v in samples:
+                a, b = v + k * a - b, a
+            p = a * a + b * b - k * a * b
+            if p > power:
+                best, power = name, p
+        return best
+
+    def stop(self):
+        self.parec.kill()
+        self.parec.wait()
+
+    def since(self, t):
+        with self.lock:
+            return [w for w in self.windows if w[0] >= t]
+
+    def first(self, what, after, test, seconds=3.0):
+        """The time of the first window at or after `after` that passes `test` (waits for it)."""
+        def found():
+            for w in self.since(after):
+                if test(w[1]):
+                    return w
+            return None
+        return wait_for(what, found, seconds)[0]
+
+    def until(self, t, seconds=3.0):
+        """Waits until what was played up to time `t` has been recorded."""
+        wait_for("the recording to reach %.2f" % t,
+                 lambda: self.windows and self.windows[-1][0] >= t, seconds)
+
+
+def mp3_of_tones(path, title, sections):
+    """An MP3 (44.1 kHz mono) of tones one after the other: [(frequency, seconds), ...]."""
+    parts = []
+    for i, (freq, seconds) in enumerate(sections):
+        part = "%s.%d.wav" % (path, i)
+        run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16", part, "synth", str(seconds), "sine",
+            str(freq), "vol", "0.5")
+        parts.append(part)
+    wav = path + ".wav"
+    run("sox", *parts, wav)
+    run("lame", "--quiet", "-b", "128", "--tt", title, wav, path)
+    for part in parts + [wav]:
+        os.remove(part)
+    return path
 
 
 # ---- The player ---------------------------------------------------------------------------------
@@ -384,6 +479,127 @@ def case_close_video(player):
         fail("the player ended with %d" % code)
     if player.settings().get("PlayFile") != "clip.avi":
         fail("the settings were not written: %r" % player.settings())
+
+
+# A pause, a resume, a seek and the reported position against what is heard: the server holds
+# about a second of sound ahead, which none of them may wait for. Measured on a quiet machine:
+# 0-30 ms for each (a sanitizer build: a seek up to 55 ms, once 160 ms under load, as the seek
+# waits for the decoder's first block). The limits leave room for a loaded machine and still
+# catch a second of old sound.
+HEARD_LIMIT = 0.15  # seconds from a pause or a resume to the sound's change
+SEEK_LIMIT = 0.25   # ... from a seek (the decoder refills first)
+POSITION_LIMIT = 0.1
+
+
+def case_heard(player):
+    tones = {"A": 660.0, "B": 990.0, "C": 1320.0, "D": 440.0}
+    path = mp3_of_tones(os.path.join(player.media, "steps.mp3"), "Steps",
+                        [(tones["A"], 4), (tones["B"], 4), (tones["C"], 4), (tones["D"], 8)])
+    rec = Recorder(tones)
+    try:
+        player.start(path)
+        wait_for("MPRIS", lambda: playback_status() == "Playing")
+
+        # The position the player reports passes 4.0 s (A gives way to B in the file) when B
+        # is heard.
+        samples = []
+        while not samples or samples[-1][1] < 4.3:
+            before = time.monotonic()
+            pos = position_seconds()
+            if pos is not None:
+                samples.append(((before + time.monotonic()) / 2, pos))
+            if before - samples[0][0] > 10 if samples else False:
+                fail("the position does not reach 4.3 s: %r" % samples[-3:])
+        heard_b = rec.first("B heard", 0, lambda t: t == "B")
+        crossing = next((t0 + (t1 - t0) * (4.0 - p0) / (p1 - p0)
+                         for (t0, p0), (t1, p1) in zip(samples, samples[1:]) if p0 < 4.0 <= p1 and p1 > p0),
+                        None)
+        if crossing is None:
+            fail("no report of the position around 4.0 s: %r" % samples)
+        print("position 4.0 s reported %+.3f s from when B was heard" % (crossing - heard_b))
+        if abs(crossing - heard_b) > POSITION_LIMIT:
+            fail("the reported position is %.3f s off what is heard" % (crossing - heard_b))
+
+        # Pause in B: silence at once; resumed, B goes on where it stopped.
+        rec.until(heard_b + 0.8)
+        asked = time.monotonic()
+        mpris("Pause")
+        silent = rec.first("silence after the pause", asked - 0.05, lambda t: t is None)
+        print("pause heard after %.3f s" % (silent - asked))
+        if silent - asked > HEARD_LIMIT:
+            fail("the pause was heard %.3f s after it was asked for" % (silent - asked))
+        wait_for("Paused", lambda: playback_status() == "Paused")
+        rec.until(silent + 0.5)
+        loud = [w for w in rec.since(silent) if w[0] <= silent + 0.5 and w[1] is not None]
+        if loud:
+            fail("sound while paused at %.3f s" % (loud[0][0] - silent))
+        asked = time.monotonic()
+        mpris("Play")
+        back = rec.first("B after the resume", asked - 0.05, lambda t: t is not None)
+        print("resume heard after %.3f s" % (back - asked))
+        if back - asked > HEARD_LIMIT:
+            fail("the resume was heard %.3f s after it was asked for" % (back - asked))
+        heard_c = rec.first("C after B", back, lambda t: t == "C", seconds=6.0)
+        tone_at_back = [w[1] for w in rec.since(back)][0]
+        b_heard = (silent - heard_b) + (heard_c - back)
+        print("B heard for %.3f s in all (4 s in the file)" % b_heard)
+        if tone_at_back != "B" or abs(b_heard - 4.0) > 0.08:
+            fail("the resume did not go on where the pause stopped (%s, B heard %.3f s)"
+                 % (tone_at_back, b_heard))
+
+        # Seek from C to D: D sounds at once, and C no more.
+        rec.until(heard_c + 0.5)
+        asked = time.monotonic()
+        run("dbus-send", "--session", "--type=method_call", "--dest=" + MPRIS, "/org/mpris/MediaPlayer2",
+            "org.mpris.MediaPlayer2.Player.Seek", "int64:5000000")
+        heard_d = rec.first("D after the seek", asked - 0.05, lambda t: t == "D")
+        print("seek heard after %.3f s" % (heard_d - asked))
+        if heard_d - asked > SEEK_LIMIT:
+            fail("the seek was heard %.3f s after it was asked for" % (heard_d - asked))
+        rec.until(heard_d + 0.5)
+        stray = [w for w in rec.since(heard_d) if w[0] <= heard_d + 0.5 and w[1] != "D"]
+        if stray:
+            fail("%s heard %.3f s after the seek's D" % (stray[0][1], stray[0][0] - heard_d))
+    finally:
+        rec.stop()
+
+
+def case_tail(player):
+    tones = {"A": 660.0, "B": 990.0}
+    path = mp3_of_tones(os.path.join(player.media, "tail.mp3"), "Tail", [(tones["A"], 2), (tones["B"], 0.5)])
+    rec = Recorder(tones)
+    try:
+        player.start(path)
+        wait_for("MPRIS", lambda: playback_status() == "Playing")
+        last_playing = None
+        deadline = time.monotonic() + 10
+        while True:
+            now = time.monotonic()
+            status = playback_status()
+            if status == "Stopped":
+                break
+            last_playing = now
+            if now > deadline:
+                fail("the player did not stop at the end of the track")
+        rec.until(time.monotonic() + 0.3)
+        b = [w for w in rec.windows if w[1] == "B"]
+        if not b:
+            fail("the last half second was not heard")
+        # Its length in recorded samples (the windows' times carry the recording's jitter); a
+        # window where A gives way to B, or B to silence, may count as neither.
+        b_heard = len(b) * Recorder.WINDOW / RATE
+        b_end = b[-1][0] + Recorder.WINDOW / RATE
+        print("B heard for %.3f s; stopped reported at most %.3f s before its end"
+              % (b_heard, b_end - last_playing))
+        if b_heard < 0.44:
+            fail("the last half second was cut: %.3f s heard" % b_heard)
+        if b_end - last_playing > 0.1:
+            fail("stopped reported %.3f s before the last sound was heard" % (b_end - last_playing))
+        after = [w for w in rec.since(b_end) if w[1] is not None]
+        if after:
+            fail("sound after the end: %s" % after[0][1])
+    finally:
+        rec.stop()
 
 
 def main():

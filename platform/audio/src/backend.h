@@ -1,5 +1,6 @@
-// What drives the mixer in real time: an SDL device, or the output's own clock where there is
-// no device. The output keeps one open while something plays; a test's manual pump needs none.
+// What drives the mixer in real time: a PulseAudio stream, an SDL device, or the output's own
+// clock where there is no device. The output keeps one open while something plays; a test's
+// manual pump needs none.
 #pragma once
 
 #include "mixer.h"
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +28,92 @@ public:
     // The device was taken away (the sound server restarted, the device was unplugged, or its
     // audio thread stopped calling): the output replaces it.
     virtual bool lost() const { return false; }
-    // The SDL driver that gave the device; empty for the clock.
+    // The driver that gave the device ("pulse", or SDL's name for its driver); empty for the clock.
     virtual std::string driver() const { return {}; }
-    // The stream name the device was opened with.
+    // The stream name the device was opened (or last renamed) with.
     virtual std::string streamName() const { return {}; }
+    // Service thread: whether something plays. A device that buffers ahead stops at once when
+    // nothing does (what it holds stays, and plays on when something plays again).
+    virtual void setPlaying(bool playing) { (void)playing; }
+    // Renames the stream in place; false when the device cannot (it is opened again instead).
+    virtual bool rename(const std::string& name)
+    {
+        (void)name;
+        return false;
+    }
+    // Runs `change` while no block is mixed. With `drop`, what the device holds and has not
+    // played yet is dropped first, and the mixer is told so.
+    virtual void hold(bool drop, const std::function<void()>& change)
+    {
+        (void)drop;
+        change();
+    }
+    // A stopped device that keeps what it holds for when something plays again: closing it
+    // would lose that, so the output keeps it (stopped) instead while something is still to be
+    // heard.
+    virtual bool keepsQueued() const { return false; }
+};
+
+// A stream of a PulseAudio server, driven by libpulse's threaded main loop. The server holds
+// about a second of sound, asked for in quarter-second pieces, so the process wakes a few
+// times a second while playing; a pause stops (corks) the stream at once and keeps what it
+// holds, a seek or a stop drops it, and the mixer is told what has been heard.
+class PulseBackend final : public Backend {
+public:
+    struct Identity {
+        std::string appName, iconName, role;
+    };
+    // Connects to the server (never starting one) and opens a playing stream; null when no
+    // server answers. `wake` is called, on libpulse's thread, when the stream is lost.
+    static std::unique_ptr<PulseBackend> open(Mixer& mixer, const Identity& identity, const std::string& streamName,
+                                              std::function<void()> wake);
+    ~PulseBackend() override;
+    std::chrono::milliseconds period() const override { return kServicePeriod; }
+    bool lost() const override { return lost_.load(); }
+    std::string driver() const override { return "pulse"; }
+    std::string streamName() const override { return streamName_; }
+    void setPlaying(bool playing) override;
+    bool rename(const std::string& name) override;
+    void hold(bool drop, const std::function<void()>& change) override;
+    bool keepsQueued() const override { return !lost_.load(); }
+
+    // What the server holds for the stream: its target. It asks for more once kRequest has
+    // played. Measured on a null sink over 20 s of MP3 (context switches of libpulse's thread):
+    // SDL's 50 ms device woke about 145 times a second; 500 ms and 200 ms, 20; 1000 ms and
+    // 250 ms, 7 (the sink then runs its own rounds seldom too). A pause, a seek and a stop do
+    // not wait for what is held (cork, flush); a change of gain is heard once it has played.
+    static constexpr int kTargetMs = 1000;
+    static constexpr int kRequestMs = 250;
+    // The server starts playing once this much is there.
+    static constexpr int kStartMs = 40;
+    // Held less than this while playing, a source that cannot give its share is played as
+    // silence (an underrun) rather than waited for.
+    static constexpr int kLowWaterMs = 100;
+    // While a source cannot give all the server asks for, the server is given no more than this
+    // ahead (a video's decoder, which buffers its pictures ahead as far as its sound is taken).
+    static constexpr int kShortTargetMs = 300;
+    // A stream not yet playing waits this long for its sources before silence is played.
+    static constexpr int kPatienceMs = 100;
+    // While the sources have not all they are asked for, they are asked again this often.
+    static constexpr int kRetryMs = 10;
+    // Libpulse reports a lost stream itself (wake); the service thread looks at most this often.
+    static constexpr std::chrono::milliseconds kServicePeriod{2000};
+
+private:
+    struct Loop;
+    explicit PulseBackend(Mixer& mixer);
+    void markLost();          // libpulse's thread
+    bool streaming() const;   // with libpulse's lock
+    void fill();            // libpulse's thread or with its lock
+    void publishHeard();    // with libpulse's lock
+    void requestTiming();   // with libpulse's lock
+    void armRetry(int ms);  // with libpulse's lock
+
+    Mixer& mixer_;
+    std::unique_ptr<Loop> loop_;
+    std::string streamName_;
+    std::function<void()> wake_;
+    std::atomic<bool> lost_{false};
 };
 
 // Keeps time without a device: every period, mixes what the wall clock says is due since it

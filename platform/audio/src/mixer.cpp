@@ -17,6 +17,12 @@ constexpr std::size_t kChunkFrames = 4096;  // largest piece mixed at once
 // there is (a stuck producer then shows as a gap, not as a hung test).
 constexpr auto kPumpWait = std::chrono::seconds(5);
 
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 void SetGain(double gain)
@@ -34,7 +40,6 @@ struct Mixer::Stream {
 
     // Read without the mixer's lock.
     std::atomic<bool> paused{true};
-    std::atomic<std::int64_t> played{0};
     // Frames were read from the source that are not played yet (in the converter, or in the
     // block being mixed): the stream is not finished, whatever the source says.
     std::atomic<bool> holding{false};
@@ -45,6 +50,13 @@ struct Mixer::Stream {
     std::int64_t base = 0;       // played count at the last flush
     std::int64_t pulled = 0;     // source frames read since the last flush
     std::int64_t consumed = 0;   // device frames of this stream mixed since the last flush
+    std::size_t blockFrames = 0; // device frames it gave to the block being mixed
+
+    // Published after each block (under pub_).
+    std::int64_t played = 0;     // source frames mixed
+    std::int64_t end = 0;        // device index just after its last mixed frame
+    std::int64_t floor = 0;      // the position it was last flushed to
+    std::int64_t reported = 0;   // the last played count given out (never goes back)
 
     ~Stream()
     {
@@ -54,17 +66,19 @@ struct Mixer::Stream {
 
     bool converterDrained() const { return flushedAtEnd && Sdl()->AudioStreamAvailable(converter) == 0; }
 
-    // Publishes the played count and whether frames are still held, after a block.
-    void publish(int deviceRate)
+    // The played count and whether frames are still held, after a block.
+    std::int64_t mixedCount(int deviceRate) const
     {
-        if (!converter || converterDrained()) {
-            played.store(base + pulled);
-            holding.store(converter && putSinceClear && !converterDrained());
-            return;
-        }
+        if (!converter || converterDrained())
+            return base + pulled;
         const std::int64_t sourceFrames = consumed * format.sampleRate / deviceRate;
-        played.store(base + std::min(sourceFrames, pulled));
-        holding.store(putSinceClear);
+        return base + std::min(sourceFrames, pulled);
+    }
+    bool stillHolding() const
+    {
+        if (!converter || converterDrained())
+            return converter && putSinceClear && !converterDrained();
+        return putSinceClear;
     }
 };
 
@@ -138,22 +152,55 @@ void Mixer::flush(StreamId id, std::int64_t playedFrames)
     s->base = playedFrames;
     s->pulled = 0;
     s->consumed = 0;
-    s->played.store(playedFrames);
+    {
+        std::lock_guard pub(pub_);
+        s->played = s->floor = s->reported = playedFrames;
+        s->end = 0;  // nothing of it waits to be heard
+    }
     s->holding.store(false);
 }
+
+std::int64_t Mixer::heardLocked() const
+{
+    if (!heardOwner_)
+        return mixedPub_;
+    std::int64_t heard = heardIndex_;
+    if (heardRunning_) {
+        const std::int64_t now = NowNs();
+        heard += (now - heardAtNs_) * device_.sampleRate / 1000000000;
+    }
+    heard = std::max(std::min(heard, mixedPub_), heardMax_);
+    heardMax_ = heard;
+    return heard;
+}
+
+bool Mixer::finishedLocked(const Stream& s, std::int64_t heard) const { return s.end <= heard; }
 
 std::int64_t Mixer::playedFrames(StreamId id) const
 {
     auto s = find(id);
-    return s ? s->played.load() : 0;
+    if (!s)
+        return 0;
+    std::lock_guard pub(pub_);
+    const std::int64_t unheard = std::max<std::int64_t>(s->end - heardLocked(), 0);
+    std::int64_t played = s->played - unheard * s->format.sampleRate / device_.sampleRate;
+    played = std::max({played, s->floor, s->reported});
+    s->reported = played;
+    return played;
 }
 
 bool Mixer::finished(StreamId id) const
 {
     auto s = find(id);
+    if (!s)
+        return true;
     // The source's end first: the mixer marks the stream as holding frames before it reads the
-    // last of them, so an end seen here cannot pass frames the mixer has not played yet.
-    return !s || (s->source->atEnd() && !s->holding.load());
+    // last of them, so an end seen here cannot pass frames the mixer has not played yet; and it
+    // publishes where the last frame lies before it clears the mark.
+    if (!s->source->atEnd() || s->holding.load())
+        return false;
+    std::lock_guard pub(pub_);
+    return finishedLocked(*s, heardLocked());
 }
 
 bool Mixer::anyPlaying() const
@@ -166,8 +213,119 @@ bool Mixer::anyPlaying() const
                 all.push_back(s);
         }
     }
+    for (const auto& s : all) {
+        if (!s->source->atEnd() || s->holding.load())
+            return true;
+        std::lock_guard pub(pub_);
+        if (!finishedLocked(*s, heardLocked()))
+            return true;
+    }
+    return false;
+}
+
+bool Mixer::anyToMix() const
+{
+    std::vector<std::shared_ptr<Stream>> all;
+    {
+        std::lock_guard lock(table_);
+        for (const auto& [id, s] : streams_) {
+            if (!s->paused.load())
+                all.push_back(s);
+        }
+    }
     return std::any_of(all.begin(), all.end(),
                        [](const auto& s) { return !(s->source->atEnd() && !s->holding.load()); });
+}
+
+bool Mixer::anyUnheard(StreamId except) const
+{
+    std::lock_guard lock(table_);
+    std::lock_guard pub(pub_);
+    const std::int64_t heard = heardLocked();
+    return std::any_of(streams_.begin(), streams_.end(),
+                       [&](const auto& e) { return e.first != except && e.second->end > heard; });
+}
+
+std::size_t Mixer::ready(std::size_t frames)
+{
+    std::vector<std::shared_ptr<Stream>> all;
+    {
+        std::lock_guard lock(table_);
+        for (const auto& [id, s] : streams_) {
+            if (!s->paused.load())
+                all.push_back(s);
+        }
+    }
+    std::lock_guard lock(mix_);
+    const auto deviceRate = static_cast<std::size_t>(device_.sampleRate);
+    const std::size_t frameBytes = static_cast<std::size_t>(device_.channels) * sizeof(float);
+    std::size_t ready = frames;
+    for (const auto& s : all) {
+        if (s->source->atEnd())
+            continue;
+        const auto rate = static_cast<std::size_t>(s->format.sampleRate);
+        const std::size_t have = s->source->awaitFrames(frames * rate / deviceRate + 64, std::chrono::milliseconds(0));
+        if (have == Source::kAll)
+            continue;
+        std::size_t can = have * deviceRate / rate;
+        if (s->converter) {
+            // What the converter holds, less what its filter keeps back.
+            can = (have > 64 ? have - 64 : 0) * deviceRate / rate +
+                  static_cast<std::size_t>(Sdl()->AudioStreamAvailable(s->converter)) / frameBytes;
+        }
+        ready = std::min(ready, can);
+    }
+    return ready;
+}
+
+std::int64_t Mixer::mixedFrames() const
+{
+    std::lock_guard pub(pub_);
+    return mixedPub_;
+}
+
+std::int64_t Mixer::heardFrames() const
+{
+    std::lock_guard pub(pub_);
+    return heardLocked();
+}
+
+void Mixer::claimHeard(const void* owner)
+{
+    std::lock_guard pub(pub_);
+    heardOwner_ = owner;
+    heardIndex_ = heardMax_ = mixedPub_;
+    heardAtNs_ = NowNs();
+    heardRunning_ = false;
+}
+
+void Mixer::publishHeard(const void* owner, std::int64_t index, bool running)
+{
+    std::lock_guard pub(pub_);
+    if (owner != heardOwner_)
+        return;
+    heardIndex_ = index;
+    heardAtNs_ = NowNs();
+    heardRunning_ = running;
+}
+
+void Mixer::dropUnheard(const void* owner)
+{
+    std::lock_guard pub(pub_);
+    if (owner != heardOwner_)
+        return;
+    heardIndex_ = heardMax_ = mixedPub_;
+    heardAtNs_ = NowNs();
+    heardRunning_ = false;
+}
+
+void Mixer::releaseHeard(const void* owner)
+{
+    std::lock_guard pub(pub_);
+    if (owner != heardOwner_)
+        return;
+    heardOwner_ = nullptr;
+    heardMax_ = mixedPub_;
 }
 
 void Mixer::mix(float* out, std::size_t frames)
@@ -189,13 +347,28 @@ void Mixer::mix(float* out, std::size_t frames)
         // end gives nothing, and a finished stream stays finished through the block.
         if (!s->source->atEnd())
             s->holding.store(true);
+        s->blockFrames = 0;
         if (s->converter)
             mixConverted(*s, out, frames);
         else
             mixDirect(*s, out, frames, first);
         first = false;
-        s->publish(device_.sampleRate);
     }
+    // Published together, the timeline with them: a reader never sees a stream's frames ahead
+    // of the block that holds them.
+    const std::int64_t blockStart = mixed_;
+    mixed_ += static_cast<std::int64_t>(frames);
+    {
+        std::lock_guard pub(pub_);
+        for (const auto& s : playing_) {
+            s->played = s->mixedCount(device_.sampleRate);
+            if (s->blockFrames > 0)
+                s->end = blockStart + static_cast<std::int64_t>(s->blockFrames);
+        }
+        mixedPub_ = mixed_;
+    }
+    for (const auto& s : playing_)
+        s->holding.store(s->stillHolding());
     const std::size_t sources = playing_.size();
     playing_.clear();
     if (const float gain = g_gain.load(std::memory_order_relaxed); gain != 1.0f && sources > 0) {
@@ -248,6 +421,7 @@ void Mixer::mixConverted(Stream& s, float* out, std::size_t frames)
     for (std::size_t i = 0; i < samples; ++i)
         out[i] += mixBuffer_[i];
     s.consumed += static_cast<std::int64_t>(samples / devChannels);
+    s.blockFrames = samples / devChannels;
 }
 
 // A source at the device's rate: read straight into the mix, spreading mono to both sides.
@@ -289,6 +463,7 @@ void Mixer::mixDirect(Stream& s, float* out, std::size_t frames, bool intoSilenc
         underruns_.fetch_add(1, std::memory_order_relaxed);
     s.pulled += static_cast<std::int64_t>(done);
     s.consumed += static_cast<std::int64_t>(done);
+    s.blockFrames = done;
 }
 
 void Mixer::pump(std::size_t frames)

@@ -1,29 +1,37 @@
-// The process's audio output: the mixer, and what drives it. An SDL device where the sound
-// server gives one, else the output's own real-time clock; in tests, the caller's pump.
+// The process's audio output: the mixer, and what drives it. A PulseAudio stream where a server
+// answers, else an SDL device (ALSA and SDL's other drivers), else the output's own real-time
+// clock; in tests, the caller's pump. With SDL_AUDIODRIVER set to another driver than
+// PulseAudio's, SDL is asked first.
 //
 // The device is open only while a source plays: a moment after the last one pauses or ends it is
-// closed, so the sound server holds no stream of ours and may suspend its sink (SDL 2 keeps a
-// paused device's stream running with silence). A service thread runs while it is open: it
-// drives the clock, closes what is open once nothing plays, replaces a device the sound server
-// lost (restarted, unplugged) within a second or two, the clock keeping time meanwhile, and opens
-// the device again under a new stream name. It sleeps on a condition between its rounds: every
-// period of what is open while something plays, and not at all (until the idle close) when
-// nothing does.
+// closed, so the sound server holds no running stream of ours and may suspend its sink (SDL 2
+// keeps a paused device's stream running with silence). A PulseAudio stream is corked at once
+// when nothing plays; one that still holds sound a paused track has not played yet is kept,
+// corked, instead of closed (closing would lose that sound), and plays on when the track does.
+// A service thread runs while something is open: it drives the clock, corks and uncorks, closes
+// what is open once nothing plays, replaces a device the sound server lost (restarted,
+// unplugged) within a second or two, the clock keeping time meanwhile, and renames the stream
+// (or opens the SDL device again under a new stream name). It sleeps on a condition between its
+// rounds: every period of what is open while something plays, and not at all (until the idle
+// close) when nothing does.
 //
 // Locking: `ctl_` guards what is open and the names; it is never taken by the mixer nor held
 // while a block is mixed, and pausing, played counts and ends never take it (an unpause takes it
-// only when the output is closed, to open it). The service thread's sleep has a small lock of
-// its own.
+// only when the output is closed, to open it). A seek and a remove take it to drop what the
+// sound server holds, after (remove) or while (flush) the mixer's own lock is taken, as they
+// always waited for a block. The service thread's sleep has a small lock of its own.
 #include "vspl/audio.h"
 
 #include "backend.h"
 #include "mixer.h"
 #include "sdl_api.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,12 +42,32 @@ namespace {
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceChannels = 2;
 
+// PulseAudio is asked first unless SDL_AUDIODRIVER names another driver (the tests' "dummy").
+bool PulseFirst()
+{
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return !driver || !*driver || std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pulse") == 0;
+}
+
 class OutputImpl final : public Output {
 public:
     OutputImpl() { std::atexit([] { static_cast<OutputImpl&>(Output::instance()).closeDevice(); }); }
 
     StreamId add(std::shared_ptr<Source> source) override { return mixer_.add(std::move(source)); }
-    void remove(StreamId id) override { mixer_.remove(id); }
+
+    void remove(StreamId id) override
+    {
+        mixer_.remove(id);
+        // What the server still holds of a removed stream is not heard: a stop, or the next
+        // track, sounds at once. Unless another stream still has sound waiting there.
+        {
+            std::lock_guard lock(ctl_);
+            if (Backend* backend = backend_ ? backend_.get() : parked_.get())
+                backend->hold(!mixer_.anyUnheard(), [] {});
+            closeParkedIfSpentLocked();
+        }
+        wakeService();
+    }
 
     void setPaused(StreamId id, bool paused) override
     {
@@ -56,7 +84,19 @@ public:
         wakeService();
     }
 
-    void flush(StreamId id, std::int64_t playedFrames) override { mixer_.flush(id, playedFrames); }
+    void flush(StreamId id, std::int64_t playedFrames) override
+    {
+        // The new position is heard at once: what the server holds is dropped with the mixer's
+        // frames, unless another stream still has sound waiting there.
+        std::lock_guard lock(ctl_);
+        Backend* backend = backend_ ? backend_.get() : parked_.get();
+        if (!backend) {
+            mixer_.flush(id, playedFrames);
+            return;
+        }
+        backend->hold(!mixer_.anyUnheard(id), [&] { mixer_.flush(id, playedFrames); });
+        closeParkedIfSpentLocked();
+    }
     std::int64_t playedFrames(StreamId id) const override { return mixer_.playedFrames(id); }
     bool finished(StreamId id) const override { return mixer_.finished(id); }
     std::uint64_t underruns() const override { return mixer_.underruns(); }
@@ -139,19 +179,39 @@ private:
         if (open_.load() || manual_.load())
             return;
         joinServiceLocked();
-        std::unique_ptr<SdlBackend> device;
-        if (PrepareSdl(appName_, iconName_, role_))
-            device = SdlBackend::open(mixer_, {}, streamName_);
-        if (device) {
-            openedName_ = device->streamName();
-            backend_ = std::move(device);
+        if (parked_ && !parked_->lost()) {
+            backend_ = std::move(parked_);  // still holds what the paused track has not played
         } else {
-            backend_ = std::make_unique<ClockBackend>(mixer_);
+            parked_.reset();
+            backend_ = openDevice({});
+            if (!backend_)
+                backend_ = std::make_unique<ClockBackend>(mixer_);
         }
         lostDriver_.clear();
         stop_ = false;
         open_.store(true);
         service_ = std::thread([this] { runService(); });
+    }
+
+    // A kept stream whose sound was dropped (a seek, a stop) has nothing left to keep.
+    void closeParkedIfSpentLocked()
+    {
+        if (parked_ && !mixer_.anyUnheard())
+            parked_.reset();
+    }
+
+    // A device of `driver` ("pulse", an SDL driver) or, when empty, the first that answers:
+    // PulseAudio, then SDL's own choice. Null when none does.
+    std::unique_ptr<Backend> openDevice(const std::string& driver)
+    {
+        std::unique_ptr<Backend> device;
+        if (driver == "pulse" || (driver.empty() && PulseFirst()))
+            device = PulseBackend::open(mixer_, {appName_, iconName_, role_}, streamName_, [this] { wakeService(); });
+        if (!device && driver != "pulse" && PrepareSdl(appName_, iconName_, role_))
+            device = SdlBackend::open(mixer_, driver, streamName_);
+        if (device)
+            openedName_ = device->streamName();
+        return device;
     }
 
     void closeLocked()
@@ -161,6 +221,7 @@ private:
             wakeService();
         }
         joinServiceLocked();
+        parked_.reset();
     }
 
     // The service thread closes what is open when it ends; this waits for it.
@@ -184,6 +245,7 @@ private:
         while (!stop_) {
             const auto now = Clock::now();
             const bool playing = mixer_.anyPlaying();
+            backend_->setPlaying(playing);
             if (playing) {
                 if (!wasPlaying)
                     backend_->resume();
@@ -213,17 +275,21 @@ private:
                 replace(lock, std::make_unique<ClockBackend>(mixer_));
                 retryAt = Clock::now() + kRetry / 2;
             } else if (!backend_->driver().empty() && openedName_ != streamName_) {
-                // The sound server cannot rename a stream: a second device is opened under the
-                // new name and takes over from the first.
-                auto fresh = SdlBackend::open(mixer_, backend_->driver(), streamName_);
-                openedName_ = streamName_;  // tried once, whatever the outcome
-                if (fresh)
-                    replace(lock, std::move(fresh));
+                // A PulseAudio stream is renamed in place. SDL cannot rename its stream: a
+                // second device is opened under the new name and takes over from the first.
+                if (backend_->rename(streamName_)) {
+                    openedName_ = streamName_;
+                } else {
+                    auto fresh = SdlBackend::open(mixer_, backend_->driver(), streamName_);
+                    openedName_ = streamName_;  // tried once, whatever the outcome
+                    if (fresh)
+                        replace(lock, std::move(fresh));
+                }
             } else if (!lostDriver_.empty() && now >= retryAt) {
-                if (auto device = SdlBackend::open(mixer_, lostDriver_, streamName_)) {
+                if (auto device = openDevice(lostDriver_)) {
                     lostDriver_.clear();
-                    openedName_ = device->streamName();
                     replace(lock, std::move(device));
+                    backend_->setPlaying(mixer_.anyPlaying());
                 }
                 retryAt = Clock::now() + kRetry;
             }
@@ -241,8 +307,11 @@ private:
             lock.lock();
         }
         // Closed from here on: a play that comes while SDL closes the device waits for this
-        // thread and opens a new one.
+        // thread and opens a new one. A stopped stream that still holds what a paused track has
+        // not played is kept for it.
         open_.store(false);
+        if (!stop_ && backend_ && backend_->keepsQueued() && mixer_.anyUnheard())
+            parked_ = std::move(backend_);
         replace(lock, nullptr);
     }
 
@@ -262,6 +331,7 @@ private:
 
     mutable std::mutex ctl_;
     std::unique_ptr<Backend> backend_;  // null while closed
+    std::unique_ptr<Backend> parked_;   // closed, stopped, still holding sound to be heard
     std::thread service_;
     bool stop_ = false;
     std::string lostDriver_;  // the driver whose device was lost, while the clock stands in

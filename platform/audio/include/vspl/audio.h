@@ -1,4 +1,5 @@
-// The process's one audio output: a single SDL2 playback device that mixes pull sources.
+// The process's one audio output: a single playback stream (PulseAudio's, or an SDL2 device)
+// that mixes pull sources.
 //
 // Both engines (the MP3 engine library and the media-control service) link the same shared
 // library, so a process has exactly one device however many engines play. Qt-free.
@@ -35,10 +36,11 @@ public:
     virtual std::size_t read(float* out, std::size_t frames) = 0;
     // True once the source has nothing more to give, ever (until the owner seeks it).
     virtual bool atEnd() const = 0;
-    // Manual pump only, on the pumping thread, before a block is mixed: waits at most `limit`
-    // until `frames` frames can be read at once (or no more will come), and returns how many
-    // can be read now (kAll: as many as asked, or no more will come). A source fed by a producer
-    // thread waits for it here, so a test gets every frame; the default waits for nothing.
+    // Waits at most `limit` until `frames` frames can be read at once (or no more will come),
+    // and returns how many can be read now (kAll: as many as asked, or no more will come). The
+    // manual pump waits here for a source's producer, so a test gets every frame; a device that
+    // buffers ahead asks with a limit of 0 (then it must not wait) and writes no more than the
+    // sources have. The default waits for nothing.
     static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
     virtual std::size_t awaitFrames(std::size_t frames, std::chrono::milliseconds limit)
     {
@@ -57,9 +59,10 @@ double Gain();
 
 class Output {
 public:
-    // The one output of the process. Opens the device on first use: the default SDL driver,
-    // and SDL's "dummy" driver when that fails, so playback positions and ends still advance
-    // in real time without a sound server. Never calls SDL_Quit.
+    // The one output of the process. Opens the device when something first plays: a PulseAudio
+    // stream when a server answers (unless SDL_AUDIODRIVER names another driver), else the
+    // default SDL driver, else its own clock, so playback positions and ends still advance in
+    // real time without a sound server. Never calls SDL_Quit.
     static Output& instance();
 
     // Adds a source, paused. Its played count starts at 0.
@@ -70,10 +73,11 @@ public:
     // Drops whatever of this source was pulled but not yet played (call after seeking the
     // source) and sets its played count to `playedFrames`.
     virtual void flush(StreamId id, std::int64_t playedFrames) = 0;
-    // Frames of the source (in its own rate) that the device has consumed: the position a
-    // listener hears, not what was decoded.
+    // Frames of the source (in its own rate) that have been heard: what the device consumed,
+    // less what a sound server still holds of it; never below the position it was last flushed
+    // to, and never going back until the next flush.
     virtual std::int64_t playedFrames(StreamId id) const = 0;
-    // The source reached its end and every frame it gave has been played.
+    // The source reached its end and every frame it gave has been heard.
     virtual bool finished(StreamId id) const = 0;
     // Blocks in which a playing source, not at its end, gave fewer frames than the block needed
     // (played as silence), over all streams since the process started.
@@ -84,8 +88,8 @@ public:
     // output first connects to the sound server: set them before anything plays.
     virtual void setIdentity(const std::string& appName, const std::string& iconName,
                              const std::string& role) = 0;
-    // The stream's name (the title of what plays). A device that is open is opened again under
-    // the new name; the sound server cannot rename a stream it was given.
+    // The stream's name (the title of what plays). An open PulseAudio stream is renamed; an SDL
+    // device is opened again under the new name (SDL cannot rename its stream).
     virtual void setStreamName(const std::string& name) = 0;
     // The name of the stream the device was last opened with ("" before it first opens).
     virtual std::string openedStreamName() const = 0;

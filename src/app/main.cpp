@@ -14,8 +14,24 @@
 #include <QDBusConnection>
 #include <QDir>
 
+#include <malloc.h>
+
 int main(int argc, char** argv)
 {
+    // Blocks of 128 KiB and more are mapped on their own and given back when freed, and free
+    // memory at the heap's top is given back from 128 KiB. Left to itself the allocator raises
+    // both limits to the largest block freed so far: after the start-up's few large temporaries
+    // (the window icon's copies, the MP3 length walk's 1 MiB pieces) the heap kept about half a
+    // MiB it no longer used for the whole session. Nothing this large is made while playing.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // One heap for every thread. A thread's first allocation otherwise opens an arena of its own
+    // that stays for the process's life: the start-up thread's (the font configuration, half a
+    // MiB, in an arena apart from the space the main thread frees), and the engine's, audio's,
+    // the X and D-Bus threads' small ones. Only start-up and the music list's readers allocate
+    // much on two threads at once; sharing the heap costs them no measurable time.
+    mallopt(M_ARENA_MAX, 1);
+
     // --help, --version and mistakes answer on the terminal: no window, no instance check.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

@@ -10,6 +10,7 @@
 #include "vspl/codec.h"
 
 #include <gtest/gtest.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/taglib.h>
 
 #include <cstdio>
@@ -601,6 +602,28 @@ TEST(Id3v2Read, SameAsTagLib113OnEveryCase)
         EXPECT_EQ(diff, "") << Hex(c.file);
     }
     EXPECT_GT(texts, 150);
+}
+
+// The engine's own genre list names every number as TagLib 1.13 does, and finds the number of
+// every name, old spellings and near misses as TagLib does.
+TEST(Id3v2Read, GenreListAsTagLib113)
+{
+    if (!kTagLib113)
+        GTEST_SKIP() << "TagLib " << TAGLIB_MAJOR_VERSION << "." << TAGLIB_MINOR_VERSION;
+    std::vector<std::string> names{"Jazz+Funk", "Folk/Rock", "Bebob", "Avantgarde", "Dance Hall", "Hardcore",
+                                   "BritPop", "Negerpunk", "rock", "ROCK", " Rock", "Rock ", "Folk-Rock",
+                                   "Psychadelic", "Trip Hop", "Synth-pop", "Rock 'n' Roll", "", "Other\n"};
+    for (int i = -1; i <= 256; ++i) {
+        SCOPED_TRACE(i);
+        const std::string theirs = TagLib::ID3v1::genre(i).to8Bit(true);
+        EXPECT_EQ(vbmp3::GenreNameOf(i), theirs);
+        if (!theirs.empty())
+            names.push_back(theirs);
+    }
+    EXPECT_EQ(names.size(), 19u + vbmp3::kGenreCount);
+    for (const std::string& name : names)
+        EXPECT_EQ(vbmp3::GenreIndexOf(name), TagLib::ID3v1::genreIndex(TagLib::String(name, TagLib::String::UTF8)))
+            << name;
 }
 
 TEST(Id3v2Read, SameAsTagLibOnMutatedTags)

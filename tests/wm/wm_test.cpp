@@ -17,6 +17,7 @@
 #include "info/frmMPEGInfo.h"
 #include "info/frmTech.h"
 #include "info/frmWAVEInfo.h"
+#include "skin/Artwork.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "player/frmMain.h"
@@ -527,6 +528,36 @@ private slots:
         frmAVI::Unload();
         QTRY_VERIFY(!frmAVI::Window());
         SetFrameSinkService(library);
+    }
+
+    // The main window's icon reaches the window manager at every size it is drawn at, each the
+    // picture drawn at that size (_NET_WM_ICON: width, height, then ARGB pixels, per size).
+    void windowIconAtEverySize()
+    {
+        const QString out = Run(QStringLiteral("xprop"), {"-id", QString::number(m_->winId()), "-len", "1000000",
+                                                           "-notype", "-f", "_NET_WM_ICON", "32c", " = $0+\\n",
+                                                           "_NET_WM_ICON"});
+        QList<quint32> v;
+        for (const QString& n : out.section(u'=', 1).split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            v << n.trimmed().toUInt(&ok);
+            QVERIFY2(ok, qPrintable(out.left(200)));
+        }
+        QList<int> sizes;
+        for (qsizetype at = 0; at + 2 <= v.size();) {
+            const int w = int(v[at]), h = int(v[at + 1]);
+            QCOMPARE(h, w);
+            QVERIFY2(at + 2 + qsizetype(w) * h <= v.size(), qPrintable(QString("%1 x %2, cut short").arg(w).arg(h)));
+            const QImage drawn = artwork::IconPixmap(w).toImage().convertToFormat(QImage::Format_ARGB32);
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    differ += v[at + 2 + y * w + x] != drawn.pixel(x, y);
+            QCOMPARE(differ, 0);
+            sizes << w;
+            at += 2 + qsizetype(w) * h;
+        }
+        QCOMPARE(sizes, QList<int>({16, 24, 32, 48, 64, 128, 256}));
     }
 
     // The player itself: its window's name is its caption alone.

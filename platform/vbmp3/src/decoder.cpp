@@ -79,6 +79,11 @@ bool ParseHeader(const unsigned char* p, Header& h)
     return true;
 }
 
+// The frame walks read the file in pieces of this size: a quarter of a MiB is as quick as larger
+// pieces (the time is in the copying, not the calls), and what a track change adds to the
+// player's memory for that moment.
+constexpr std::size_t kWalkPiece = 256 * 1024;
+
 // The seek index of a stream whose Info header was believed, from a walk over its frame headers
 // (reading the file in large pieces, far quicker than libmpg123's own scan). The walk starts at
 // the frame libmpg123 took as the first audio frame and must meet exactly as many frames as the
@@ -87,7 +92,7 @@ bool ParseHeader(const unsigned char* p, Header& h)
 bool WalkFrames(int fd, std::int64_t first, std::int64_t end, std::int64_t frames, std::int64_t step,
                 std::vector<off_t>& index)
 {
-    std::vector<unsigned char> buf(1 << 20);
+    std::vector<unsigned char> buf(kWalkPiece);
     std::int64_t bufStart = 0;
     std::int64_t bufLength = 0;
     Header head{};
@@ -184,7 +189,7 @@ struct AudioFrames {
 AudioFrames CountAudioFrames(int fd, std::int64_t first, std::int64_t end)
 {
     AudioFrames a;
-    std::vector<unsigned char> buf(1 << 20);
+    std::vector<unsigned char> buf(kWalkPiece);
     std::int64_t bufStart = 0, bufLength = 0;
     std::int64_t pos = first;
     Header head{};
@@ -525,7 +530,6 @@ bool Decoder::open(const std::string& path, const DecodeSettings& settings)
                 mpg123_eq(mh_, MPG123_LR, band, 0.0);
         }
     }
-    raw_.resize(std::max<std::size_t>(mpg123_outblock(mh_), 1 << 16));
     return true;
 }
 
@@ -562,7 +566,10 @@ std::size_t Decoder::read(float* out, std::size_t frames)
     const std::size_t frameBytes = dch * sizeof(float);
     if (!(facts_.outChannels == 1 && dch == 2))
         return decodeInto(reinterpret_cast<unsigned char*>(out), frames * frameBytes) / frameBytes;
-    // The mono mix: (L+R)/2 for every layer.
+    // The mono mix: (L+R)/2 for every layer, from stereo frames decoded into a buffer made for
+    // the first mix.
+    if (raw_.empty())
+        raw_.resize(std::max<std::size_t>(mpg123_outblock(mh_), 1 << 16));
     std::size_t written = 0;
     while (written < frames && !ended_) {
         const std::size_t n = std::min(frames - written, raw_.size() / frameBytes);

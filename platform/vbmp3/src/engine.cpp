@@ -14,7 +14,14 @@ namespace {
 
 constexpr std::size_t kSamplesPerFrame = 1152;
 constexpr std::int64_t kMaxLyricsBytes = 16 << 20;
-constexpr int kMaxBufferSeconds = 10;
+// The ring's limit. Its float frames are all touched as it cycles, so this is memory the player
+// holds for the whole track: 2 s is 690 KiB at 44.1 kHz stereo (10 s was 3.4 MiB, most of the
+// heap while playing). The default options (32 frames a block, 16 blocks, 13 s) are cut to it,
+// which still keeps more than a second decoded ahead of the output at all times. At the lowest
+// output rates (2 kHz, say) 2 s is only a few of the output's pieces (up to 4096 frames), so the
+// limit is never under 16384 frames, as for the media service's ring: 64 KiB at 2 kHz mono.
+constexpr int kMaxBufferSeconds = 2;
+constexpr std::size_t kMinBufferLimitFrames = 16384;
 
 std::string FileNameOf(const std::string& path)
 {
@@ -82,14 +89,15 @@ void Engine::open(const std::string& path, InputInfo* info)
     if (decodable && facts_.outRate > 0 && facts_.outChannels > 0) {
         decoder_ = std::move(decoder);
         // Buffering: inputBlock MPEG frames a decode step, outputBlock steps of buffer, never
-        // more than a few seconds. The worker sleeps until a step fits and the output never
+        // more than the limit above. The worker sleeps until a step fits and the output never
         // waits for it, so the two sleep options have nothing left to pace.
         const int inputBlock = std::clamp(options_.inputBlock, 1, 64);
         const int outputBlock = std::clamp(options_.outputBlock, 2, 64);
         const std::size_t frameOut = kSamplesPerFrame * static_cast<std::size_t>(facts_.outRate) /
                                      static_cast<std::size_t>(std::max(facts_.sampleRate, 1));
         blockFrames_ = std::max<std::size_t>(static_cast<std::size_t>(inputBlock) * std::max<std::size_t>(frameOut, 64), 256);
-        const std::size_t maxFrames = static_cast<std::size_t>(kMaxBufferSeconds * facts_.outRate);
+        const std::size_t maxFrames =
+            std::max(static_cast<std::size_t>(kMaxBufferSeconds * facts_.outRate), kMinBufferLimitFrames);
         blockFrames_ = std::min(blockFrames_, maxFrames / 2);
         const std::size_t capacity = std::clamp(blockFrames_ * static_cast<std::size_t>(outputBlock),
                                                 2 * blockFrames_, maxFrames);

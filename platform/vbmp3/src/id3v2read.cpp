@@ -2,12 +2,11 @@
 
 #include "vspl/codec.h"
 
-#include <taglib/id3v1genres.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cwctype>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -688,16 +687,66 @@ int TextToInt(std::string_view s, bool* ok)
     return static_cast<int>(value);
 }
 
+namespace {
+
+// The ID3v1 genres: the 80 of the standard, Winamp's additions up to 191, in the spelling tag
+// readers use today (TagLib 1.13's list, name for name).
+constexpr std::array<std::string_view, kGenreCount> kGenres{
+    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
+    "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
+    "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno", "Ambient", "Trip-Hop",
+    "Vocal", "Jazz-Funk", "Fusion", "Trance", "Classical", "Instrumental", "Acid", "House", "Game",
+    "Sound Clip", "Gospel", "Noise", "Alternative Rock", "Bass", "Soul", "Punk", "Space", "Meditative",
+    "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic", "Darkwave", "Techno-Industrial",
+    "Electronic", "Pop-Folk", "Eurodance", "Dream", "Southern Rock", "Comedy", "Cult", "Gangsta",
+    "Top 40", "Christian Rap", "Pop/Funk", "Jungle", "Native American", "Cabaret", "New Wave",
+    "Psychedelic", "Rave", "Showtunes", "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz",
+    "Polka", "Retro", "Musical", "Rock & Roll", "Hard Rock", "Folk", "Folk Rock", "National Folk",
+    "Swing", "Fast Fusion", "Bebop", "Latin", "Revival", "Celtic", "Bluegrass", "Avant-garde",
+    "Gothic Rock", "Progressive Rock", "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band",
+    "Chorus", "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "Chamber Music",
+    "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam", "Club", "Tango",
+    "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet", "Punk Rock",
+    "Drum Solo", "A Cappella", "Euro-House", "Dancehall", "Goa", "Drum & Bass", "Club-House",
+    "Hardcore Techno", "Terror", "Indie", "Britpop", "Worldbeat", "Polsk Punk", "Beat",
+    "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian",
+    "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "Jpop", "Synthpop", "Abstract",
+    "Art Rock", "Baroque", "Bhangra", "Big Beat", "Breakbeat", "Chillout", "Downtempo", "Dub", "EBM",
+    "Eclectic", "Electro", "Electroclash", "Emo", "Experimental", "Garage", "Global", "IDM",
+    "Illbient", "Industro-Goth", "Jam Band", "Krautrock", "Leftfield", "Lounge", "Math Rock",
+    "New Romantic", "Nu-Breakz", "Post-Punk", "Post-Rock", "Psytrance", "Shoegaze", "Space Rock",
+    "Trop Rock", "World Music", "Neoclassical", "Audiobook", "Audio Theatre", "Neue Deutsche Welle",
+    "Podcast", "Indie Rock", "G-Funk", "Dubstep", "Garage Rock", "Psybient"};
+
+// Earlier spellings of some of them, still written by older taggers.
+constexpr std::pair<std::string_view, int> kOldGenreNames[] = {
+    {"Jazz+Funk", 29}, {"Folk/Rock", 81}, {"Bebob", 85}, {"Avantgarde", 90},
+    {"Dance Hall", 125}, {"Hardcore", 129}, {"BritPop", 132}, {"Negerpunk", 133}};
+
+} // namespace
+
 const std::string& GenreNameOf(int index)
 {
     static const std::array<std::string, 256> names = [] {
         std::array<std::string, 256> a;
-        for (int i = 0; i < 256; ++i)
-            a[static_cast<std::size_t>(i)] = TagLib::ID3v1::genre(i).to8Bit(true);
+        for (std::size_t i = 0; i < kGenres.size(); ++i)
+            a[i] = kGenres[i];
         return a;
     }();
-    static const std::string none;
-    return index >= 0 && index < 256 ? names[static_cast<std::size_t>(index)] : none;
+    return names[static_cast<std::size_t>(index >= 0 && index < 256 ? index : 255)];
+}
+
+int GenreIndexOf(std::string_view name)
+{
+    for (std::size_t i = 0; i < kGenres.size(); ++i) {
+        if (kGenres[i] == name)
+            return static_cast<int>(i);
+    }
+    for (const auto& [old, index] : kOldGenreNames) {
+        if (old == name)
+            return index;
+    }
+    return 255;
 }
 
 } // namespace vbmp3

@@ -85,8 +85,12 @@ std::string LegacyText(std::string_view bytes, bool mayEndCut = false);
 // `ok` as TagLib sets it: digits up to the end, no overflow, within int.
 int TextToInt(std::string_view utf8, bool* ok = nullptr);
 
+// The ID3v1 genres by number, 0 to kGenreCount - 1.
+constexpr int kGenreCount = 192;
 // The ID3v1 genre name of a number in UTF-8; empty past the list.
 const std::string& GenreNameOf(int index);
+// The number of a genre name (exact, or one of a few older spellings); 255 when it has none.
+int GenreIndexOf(std::string_view name);
 
 } // namespace vbmp3
 

@@ -7,11 +7,6 @@
 #include "text.h"
 #include "vbmp3.h"
 
-#include <taglib/id3v1genres.h>
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/tstring.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -30,10 +25,6 @@
 namespace vbmp3 {
 namespace {
 
-constexpr int kGenreCount = 192;
-
-std::string Utf8(const TagLib::String& s) { return s.to8Bit(true); }
-
 std::string Trimmed(std::string s)
 {
     const auto notBlank = [](char c) { return c != ' ' && c != '\0'; };
@@ -45,37 +36,6 @@ std::string Trimmed(std::string s)
     return s.substr(i);
 }
 
-// Legacy bytes (ID3v1 fields, ID3v2 frames marked Latin-1) decoded by the reader's rule
-// (LegacyText): UTF-8, the locale's multibyte code page, else Latin-1.
-std::string LegacyBytes(const TagLib::ByteVector& data)
-{
-    return LegacyText(std::string_view(data.data(), data.size()));
-}
-
-class Id3v1Text final : public TagLib::ID3v1::StringHandler {
-public:
-    TagLib::String parse(const TagLib::ByteVector& data) const override
-    {
-        // A field that fills its width, as the tag's own reader takes it (ParseId3v1).
-        const std::string_view bytes(data.data(), data.size());
-        return TagLib::String(Trimmed(LegacyText(bytes, bytes.find('\0') == std::string_view::npos)),
-                              TagLib::String::UTF8);
-    }
-    TagLib::ByteVector render(const TagLib::String& s) const override
-    {
-        const std::string bytes = UnmarkedTagBytes(Utf8(s), 30);
-        return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
-    }
-};
-
-class Latin1Text final : public TagLib::ID3v2::Latin1StringHandler {
-public:
-    TagLib::String parse(const TagLib::ByteVector& data) const override
-    {
-        return TagLib::String(LegacyBytes(data), TagLib::String::UTF8);
-    }
-};
-
 // Readers share the lock (each reads its own file: the music list reads many at once); a write
 // has it alone, so no reader sees a file half replaced by the rename.
 std::shared_mutex& TagMutex()
@@ -85,17 +45,6 @@ std::shared_mutex& TagMutex()
 }
 
 } // namespace
-
-void InstallTagLibTextHandlers()
-{
-    static Id3v1Text v1;
-    static Latin1Text latin1;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        TagLib::ID3v1::Tag::setStringHandler(&v1);
-        TagLib::ID3v2::Tag::setLatin1StringHandler(&latin1);
-    });
-}
 
 namespace {
 
@@ -223,7 +172,7 @@ void FillTagText(TagText& out, const TagFields* v2, const TagFields* v1)
     if (year > 0 && year < 100000)
         out.year = std::to_string(year);
     out.genre = pick(&TagFields::genre, &TagFields::genre);
-    const int index = out.genre.empty() ? -1 : TagLib::ID3v1::genreIndex(TagLib::String(out.genre, TagLib::String::UTF8));
+    const int index = out.genre.empty() ? 255 : GenreIndexOf(out.genre);
     out.genreIndex = index >= 0 && index < kGenreCount ? index : 255;
 }
 

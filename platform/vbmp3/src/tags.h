@@ -24,9 +24,6 @@ Id3v2Lyrics ReadTagLyrics(const std::string& path);
 // A TagText from the fields of a file's ID3v2 tag and of its ID3v1 tag (null for a tag the file
 // lacks): each text from ID3v2, from ID3v1 when ID3v2 has none, trimmed.
 void FillTagText(TagText& out, const TagFields* v2, const TagFields* v1);
-// Our text handlers for TagLib's ID3v1 fields and ID3v2 Latin-1 texts (the locale's code page),
-// installed once.
-void InstallTagLibTextHandlers();
 // Fills a record from a TagText (every text field, genreIndex, genreText).
 void FillTagInfo(const TagText& tag, TagInfo& record);
 // Writes the record's tag into the file. False, with the file untouched, when it cannot.

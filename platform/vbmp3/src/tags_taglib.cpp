@@ -2,11 +2,14 @@
 // reader is checked against (tests) and measured against (bench). Not part of the library.
 #include "tags_taglib.h"
 
+#include "text.h"
+
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tfilestream.h>
 
+#include <mutex>
 #include <sys/stat.h>
 
 namespace vbmp3 {
@@ -33,7 +36,52 @@ TagFields FieldsOf(TagLib::Tag& t)
     return f;
 }
 
+// Blanks and NULs off the end, blanks off the start, as ReadTags trims a field.
+std::string Trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.pop_back();
+    return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+// Legacy bytes (ID3v1 fields, ID3v2 frames marked Latin-1) decoded by the reader's rule
+// (LegacyText): UTF-8, the locale's multibyte code page, else Latin-1.
+class Id3v1Text final : public TagLib::ID3v1::StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override
+    {
+        // A field that fills its width, as our own reader takes it.
+        const std::string_view bytes(data.data(), data.size());
+        return TagLib::String(Trimmed(LegacyText(bytes, bytes.find('\0') == std::string_view::npos)),
+                              TagLib::String::UTF8);
+    }
+    TagLib::ByteVector render(const TagLib::String& s) const override
+    {
+        const std::string bytes = UnmarkedTagBytes(s.to8Bit(true), 30);
+        return TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    }
+};
+
+class Latin1Text final : public TagLib::ID3v2::Latin1StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector& data) const override
+    {
+        return TagLib::String(LegacyText(std::string_view(data.data(), data.size())), TagLib::String::UTF8);
+    }
+};
+
 } // namespace
+
+void InstallTagLibTextHandlers()
+{
+    static Id3v1Text v1;
+    static Latin1Text latin1;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TagLib::ID3v1::Tag::setStringHandler(&v1);
+        TagLib::ID3v2::Tag::setLatin1StringHandler(&latin1);
+    });
+}
 
 TagText ReadTagsWithTagLib(const std::string& path)
 {

@@ -5,6 +5,9 @@
 
 namespace vbmp3 {
 
+// Our text handlers for TagLib's ID3v1 fields and ID3v2 Latin-1 texts (the locale's code page),
+// installed once.
+void InstallTagLibTextHandlers();
 // What ReadTags gives, read the way TagLib reads it (with our text handlers).
 TagText ReadTagsWithTagLib(const std::string& path);
 

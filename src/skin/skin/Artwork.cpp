@@ -2,8 +2,11 @@
 
 #include "vsmCommon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vspl::artwork {
 
@@ -84,11 +87,11 @@ QPixmap SettingsButton(bool enabled)
     });
 }
 
-QPixmap IconPixmap(int size)
+namespace {
+
+// The icon drawn into `p` as a square of `size` pixels at the origin.
+void DrawIcon(QPainter& p, qreal size)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size / 64.0;
     p.setPen(QPen(Colour(0x0080FFFF), 2 * s));
@@ -108,15 +111,56 @@ QPixmap IconPixmap(int size)
     beam.lineTo(23 * s, 21 * s);
     beam.closeSubpath();
     p.drawPath(beam);
+}
+
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The window icon drawn at the size asked for, when it is asked for: the window system takes
+// every size once when the icon is set (and the tray its own), and nothing is kept after.
+// Seven pixmaps held for the window's life were 360 KiB of the player's heap.
+class DrawnIcon final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const int size = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->translate(rect.x() + (rect.width() - size) / 2, rect.y() + (rect.height() - size) / 2);
+        DrawIcon(*painter, size);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int size : kIconSizes)
+            sizes << QSize(size, size);
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new DrawnIcon; }
+    QString key() const override { return QStringLiteral("vspl-drawn"); }
+};
+
+} // namespace
+
+QPixmap IconPixmap(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    DrawIcon(p, size);
     return pm;
 }
 
 QIcon WindowIcon()
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(IconPixmap(size));
-    return icon;
+    return QIcon(new DrawnIcon);
 }
 
 } // namespace vspl::artwork

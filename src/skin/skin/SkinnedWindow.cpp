@@ -266,19 +266,35 @@ bool SkinnedWindow::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
+namespace {
+
+// A line of the skin, one pixel wide, both ends drawn. The window's clip, which its opaque labels
+// and lists cut into some eighty pieces, is narrowed to the line's own box first: drawn under the
+// whole clip, the first line made the raster engine build span tables for all of it (rows times
+// pieces, a quarter of a MiB kept for as long as the window is shown).
+void DrawSkinLine(QPainter& p, int x1, int y1, int x2, int y2, const QColor& colour)
+{
+    const QRect box(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    p.save();
+    p.setClipRect(box, Qt::IntersectClip);
+    p.setPen(colour);
+    p.drawLine(x1, y1, x2, y2);
+    p.restore();
+}
+
+} // namespace
+
 void SkinnedWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    for (const auto& l : lines_) {
-        p.setPen(Colour(l.colour));
-        p.drawLine(TwipsToPxX(l.x1), TwipsToPxY(l.y1), TwipsToPxX(l.x2), TwipsToPxY(l.y2));
-    }
+    for (const auto& l : lines_)
+        DrawSkinLine(p, TwipsToPxX(l.x1), TwipsToPxY(l.y1), TwipsToPxX(l.x2), TwipsToPxY(l.y2), Colour(l.colour));
     if (bordersDrawn_) {
         const int w = widthTwips_, h = heightTwips_;
-        p.setPen(Colour(borderColour_));
+        const QColor colour = Colour(borderColour_);
         const auto line = [&](int x1, int y1, int x2, int y2) {
-            p.drawLine(std::min(TwipsToPxX(x1), width() - 1), std::min(TwipsToPxY(y1), height() - 1),
-                       std::min(TwipsToPxX(x2), width() - 1), std::min(TwipsToPxY(y2), height() - 1));
+            DrawSkinLine(p, std::min(TwipsToPxX(x1), width() - 1), std::min(TwipsToPxY(y1), height() - 1),
+                         std::min(TwipsToPxX(x2), width() - 1), std::min(TwipsToPxY(y2), height() - 1), colour);
         };
         line(0, 0, w, 0);
         line(0, 0, 0, h);

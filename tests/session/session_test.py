@@ -193,11 +193,12 @@ class Recorder:
         with self.lock:
             return [w for w in self.windows if w[0] >= t]
 
-    def first(self, what, after, test, seconds=3.0):
-        """The time of the first window at or after `after` that passes `test` (waits for it)."""
+    def first(self, what, after, test, seconds=3.0, level_below=None):
+        """The time of the first window at or after `after` whose tone passes `test` (and whose
+        level is below `level_below`, when given); waits for it."""
         def found():
             for w in self.since(after):
-                if test(w[1]):
+                if test(w[1]) and (level_below is None or w[2] < level_below):
                     return w
             return None
         return wait_for(what, found, seconds)[0]
@@ -560,6 +561,22 @@ def case_heard(player):
         stray = [w for w in rec.since(heard_d) if w[0] <= heard_d + 0.5 and w[1] != "D"]
         if stray:
             fail("%s heard %.3f s after the seek's D" % (stray[0][1], stray[0][0] - heard_d))
+
+        # The volume (MPRIS Volume) at a quarter: D a quarter as loud, at once.
+        full = sorted(w[2] for w in rec.since(heard_d) if w[0] <= heard_d + 0.5)[-3]
+        asked = time.monotonic()
+        run("dbus-send", "--session", "--type=method_call", "--dest=" + MPRIS, "/org/mpris/MediaPlayer2",
+            "org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player", "string:Volume",
+            "variant:double:0.25")
+        quiet = rec.first("D quieter", asked - 0.05, lambda t: True, level_below=full * 0.4)
+        print("volume heard after %.3f s" % (quiet - asked))
+        if quiet - asked > HEARD_LIMIT:
+            fail("the volume was heard %.3f s after it was set" % (quiet - asked))
+        rec.until(quiet + 0.3)
+        after = [w[2] for w in rec.since(quiet + 0.05) if w[0] <= quiet + 0.3]
+        if not after or max(after) > full * 0.4 or min(after) < full * 0.1:
+            fail("D not at a quarter after the volume change: %.3f..%.3f of %.3f"
+                 % (min(after or [0]), max(after or [0]), full))
     finally:
         rec.stop()
 

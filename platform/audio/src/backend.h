@@ -35,6 +35,13 @@ public:
     // Service thread: whether something plays. A device that buffers ahead stops at once when
     // nothing does (what it holds stays, and plays on when something plays again).
     virtual void setPlaying(bool playing) { (void)playing; }
+    // The output's gain (SetGain) as it now stands; a device that applies it itself returns
+    // true (the mixer then leaves its blocks as they are).
+    virtual bool applyGain(double gain)
+    {
+        (void)gain;
+        return false;
+    }
     // Renames the stream in place; false when the device cannot (it is opened again instead).
     virtual bool rename(const std::string& name)
     {
@@ -74,6 +81,7 @@ public:
     std::string streamName() const override { return streamName_; }
     void setPlaying(bool playing) override;
     bool rename(const std::string& name) override;
+    bool applyGain(double gain) override;
     void hold(bool drop, const std::function<void()>& change) override;
     bool keepsQueued() const override { return !lost_.load(); }
 
@@ -81,7 +89,8 @@ public:
     // played. Measured on a null sink over 20 s of MP3 (context switches of libpulse's thread):
     // SDL's 50 ms device woke about 145 times a second; 500 ms and 200 ms, 20; 1000 ms and
     // 250 ms, 7 (the sink then runs its own rounds seldom too). A pause, a seek and a stop do
-    // not wait for what is held (cork, flush); a change of gain is heard once it has played.
+    // not wait for what is held (cork, flush), and the gain is the stream's volume on the server,
+    // so a change of it is heard at once as well.
     static constexpr int kTargetMs = 1000;
     static constexpr int kRequestMs = 250;
     // The server starts playing once this much is there.

@@ -11,6 +11,8 @@ namespace {
 
 // The output's gain (SetGain), read by the mixer at each block.
 std::atomic<float> g_gain{1.0f};
+// Told of each change of the gain (the output, whose device may apply it itself).
+std::atomic<void (*)()> g_gainChanged{nullptr};
 
 constexpr std::size_t kChunkFrames = 4096;  // largest piece mixed at once
 // Under the manual pump, how long the pump waits for a source's producer before it mixes what
@@ -29,9 +31,13 @@ void SetGain(double gain)
 {
     g_gain.store(static_cast<float>(std::isnan(gain) ? 1.0 : std::clamp(gain, 0.0, 1.0)),
                  std::memory_order_relaxed);
+    if (void (*changed)() = g_gainChanged.load())
+        changed();
 }
 
 double Gain() { return g_gain.load(std::memory_order_relaxed); }
+
+void OnGainChange(void (*changed)()) { g_gainChanged.store(changed); }
 
 struct Mixer::Stream {
     std::shared_ptr<Source> source;
@@ -371,7 +377,8 @@ void Mixer::mix(float* out, std::size_t frames)
         s->holding.store(s->stillHolding());
     const std::size_t sources = playing_.size();
     playing_.clear();
-    if (const float gain = g_gain.load(std::memory_order_relaxed); gain != 1.0f && sources > 0) {
+    if (const float gain = gainInDevice_.load() ? 1.0f : g_gain.load(std::memory_order_relaxed);
+        gain != 1.0f && sources > 0) {
         for (std::size_t i = 0; i < total; ++i)
             out[i] *= gain;
     }

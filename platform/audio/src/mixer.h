@@ -29,6 +29,9 @@
 
 namespace vspl::audio {
 
+// Calls `changed` after each SetGain (on the caller's thread).
+void OnGainChange(void (*changed)());
+
 class Mixer {
 public:
     Mixer(int rate, int channels) : device_{rate, channels} {}
@@ -59,6 +62,9 @@ public:
     // `owner` (a driver that buffers) tells from now on what is heard; nothing mixed after now
     // is heard until it says so.
     void claimHeard(const void* owner);
+    // The device applies the output's gain itself (a server's stream volume): blocks are mixed
+    // without it.
+    void setGainInDevice(bool inDevice) { gainInDevice_.store(inDevice); }
     // Heard up to `index` now; while `running`, the count goes on in real time (never past what
     // was mixed).
     void publishHeard(const void* owner, std::int64_t index, bool running);
@@ -111,6 +117,7 @@ private:
     mutable std::int64_t heardMax_ = 0;  // what was reported heard never goes back
 
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<bool> gainInDevice_{false};
 };
 
 } // namespace vspl::audio

@@ -51,7 +51,12 @@ bool PulseFirst()
 
 class OutputImpl final : public Output {
 public:
-    OutputImpl() { std::atexit([] { static_cast<OutputImpl&>(Output::instance()).closeDevice(); }); }
+    OutputImpl()
+    {
+        std::atexit([] { static_cast<OutputImpl&>(Output::instance()).closeDevice(); });
+        // A device that applies the gain itself is given each change at once.
+        OnGainChange([] { static_cast<OutputImpl&>(Output::instance()).wakeService(); });
+    }
 
     StreamId add(std::shared_ptr<Source> source) override { return mixer_.add(std::move(source)); }
 
@@ -246,6 +251,7 @@ private:
             const auto now = Clock::now();
             const bool playing = mixer_.anyPlaying();
             backend_->setPlaying(playing);
+            mixer_.setGainInDevice(backend_->applyGain(Gain()));
             if (playing) {
                 if (!wasPlaying)
                     backend_->resume();

@@ -56,6 +56,10 @@ const PulseApi* Pulse()
         get(a.stream_get_latency, "pa_stream_get_latency");
         get(a.stream_set_name, "pa_stream_set_name");
         get(a.operation_unref, "pa_operation_unref");
+        get(a.stream_get_index, "pa_stream_get_index");
+        get(a.context_set_sink_input_volume, "pa_context_set_sink_input_volume");
+        get(a.cvolume_set, "pa_cvolume_set");
+        get(a.sw_volume_from_linear, "pa_sw_volume_from_linear");
         return complete ? &a : nullptr;
     }();
     return api;

@@ -7,6 +7,8 @@
 #include <pulse/proplist.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/volume.h>
+#include <pulse/introspect.h>
 
 namespace vspl::audio {
 
@@ -49,6 +51,10 @@ struct PulseApi {
     decltype(&pa_stream_get_latency) stream_get_latency;
     decltype(&pa_stream_set_name) stream_set_name;
     decltype(&pa_operation_unref) operation_unref;
+    decltype(&pa_stream_get_index) stream_get_index;
+    decltype(&pa_context_set_sink_input_volume) context_set_sink_input_volume;
+    decltype(&pa_cvolume_set) cvolume_set;
+    decltype(&pa_sw_volume_from_linear) sw_volume_from_linear;
 };
 
 // Null when libpulse cannot be loaded. The library is never unloaded.

@@ -41,6 +41,13 @@ void Unref(pa_operation* op)
         Pulse()->operation_unref(op);
 }
 
+pa_cvolume Volume(double gain, int channels)
+{
+    pa_cvolume v{};
+    Pulse()->cvolume_set(&v, static_cast<unsigned>(channels), Pulse()->sw_volume_from_linear(gain));
+    return v;
+}
+
 } // namespace
 
 struct PulseBackend::Loop {
@@ -61,6 +68,8 @@ struct PulseBackend::Loop {
     std::int64_t waitingSinceNs = 0;  // since when the sources have not all they are asked for
     std::size_t frameBytes = 8;
     int rate = 44100;
+    int channels = 2;
+    double gain = -1;  // the stream's volume on the server, as a gain
 
     std::size_t bytes(int ms) const
     {
@@ -83,6 +92,7 @@ std::unique_ptr<PulseBackend> PulseBackend::open(Mixer& mixer, const Identity& i
     const StreamFormat format = mixer.deviceFormat();
     L.rate = format.sampleRate;
     L.frameBytes = static_cast<std::size_t>(format.channels) * sizeof(float);
+    L.channels = format.channels;
 
     L.mainloop = pa->mainloop_new();
     if (!L.mainloop)
@@ -190,7 +200,11 @@ std::unique_ptr<PulseBackend> PulseBackend::open(Mixer& mixer, const Identity& i
     attr.minreq = static_cast<std::uint32_t>(L.bytes(kRequestMs));
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING);
-    if (pa->stream_connect_playback(L.stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
+    // The output's gain is the stream's volume on the server: a change of it is heard at once,
+    // not after the second the server holds has played.
+    L.gain = Gain();
+    const pa_cvolume volume = Volume(L.gain, L.channels);
+    if (pa->stream_connect_playback(L.stream, nullptr, &attr, flags, &volume, nullptr) < 0)
         return fail();
     for (;;) {
         const pa_stream_state_t state = pa->stream_get_state(L.stream);
@@ -204,6 +218,7 @@ std::unique_ptr<PulseBackend> PulseBackend::open(Mixer& mixer, const Identity& i
     L.timeout = nullptr;
     // From here on the mixer learns from this stream what has been heard.
     mixer.claimHeard(b.get());
+    mixer.setGainInDevice(true);
     L.ready = true;
     b->fill();
     pa->mainloop_unlock(L.mainloop);
@@ -240,6 +255,7 @@ PulseBackend::~PulseBackend()
     }
     // Whatever the server still held is gone.
     mixer_.releaseHeard(this);
+    mixer_.setGainInDevice(false);
 }
 
 void PulseBackend::markLost()
@@ -422,6 +438,22 @@ bool PulseBackend::rename(const std::string& name)
     }
     pa->mainloop_unlock(L.mainloop);
     return done;
+}
+
+bool PulseBackend::applyGain(double gain)
+{
+    Loop& L = *loop_;
+    const PulseApi* pa = Pulse();
+    pa->mainloop_lock(L.mainloop);
+    const bool live = streaming();
+    if (live && gain != L.gain) {
+        const pa_cvolume volume = Volume(gain, L.channels);
+        Unref(pa->context_set_sink_input_volume(L.context, pa->stream_get_index(L.stream), &volume, nullptr,
+                                                nullptr));
+        L.gain = gain;
+    }
+    pa->mainloop_unlock(L.mainloop);
+    return live;
 }
 
 void PulseBackend::hold(bool drop, const std::function<void()>& change)

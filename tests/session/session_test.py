@@ -136,14 +136,22 @@ def expect_tone(freq, what, sink=None):
 
 class Recorder:
     """The null sink's monitor recorded in the background from now on, in windows of 20 ms, each
-    with the monotonic time it was played at (the time its last sample reached us, less what
-    followed it in the same read) and what it holds: one of `tones`, or None (silence)."""
+    with the monotonic time it was played at and what it holds: one of `tones`, or None
+    (silence), and its level.
+
+    A window's time is counted in samples from the start of the recording: the monitor gives a
+    sample for every sample the sink plays, silence included, so the count is the sink's own
+    clock. Read times only place the start: a read can come late (a loaded machine, this
+    script's own analysis falling behind, the pipe filling up) but never early, so the start is
+    the earliest that every read allows. Times taken from reads alone bunch up whenever the
+    reader falls behind, which made seconds of sound look like a few windows."""
 
     WINDOW = RATE // 50
 
     def __init__(self, tones):
         self.tones = tones
-        self.windows = []  # (time of its first sample, tone or None, level)
+        self.entries = []  # (index of its first sample, tone or None, level)
+        self.start = math.inf  # monotonic time of the recording's first sample
         self.lock = threading.Lock()
         self.parec = subprocess.Popen(["parec", "-d", os.environ["VSPL_PULSE_SINK"] + ".monitor",
                                        "--latency-msec=10", "--format=s16le", "--rate=%d" % RATE,
@@ -153,22 +161,31 @@ class Recorder:
 
     def _run(self):
         pending = b""
+        total = 0  # samples read so far
         while True:
             chunk = self.parec.stdout.read(self.WINDOW * 2)
             if not chunk:
                 return
             now = time.monotonic()
             pending += chunk
+            total += len(chunk) // 2
+            with self.lock:
+                self.start = min(self.start, now - total / RATE)
             whole = len(pending) // (self.WINDOW * 2)
+            first = total - len(pending) // 2  # the index of pending's first sample
             for i in range(whole):
                 part = pending[i * self.WINDOW * 2:(i + 1) * self.WINDOW * 2]
                 samples = [v / 32768.0 for v in struct.unpack("<%dh" % self.WINDOW, part)]
-                # The read ended with the last sample of `pending`: count back from it.
-                behind = (len(pending) // 2 - i * self.WINDOW) / RATE
-                entry = (now - behind, self._tone(samples), level(samples))
+                entry = (first + i * self.WINDOW, self._tone(samples), level(samples))
                 with self.lock:
-                    self.windows.append(entry)
+                    self.entries.append(entry)
             pending = pending[whole * self.WINDOW * 2:]
+
+    @property
+    def windows(self):
+        """Every window so far: (monotonic time of its first sample, tone or None, level)."""
+        with self.lock:
+            return [(self.start + i / RATE, tone, lvl) for i, tone, lvl in self.entries]
 
     def _tone(self, samples):
         if level(samples) < 0.05:
@@ -190,8 +207,7 @@ class Recorder:
         self.parec.wait()
 
     def since(self, t):
-        with self.lock:
-            return [w for w in self.windows if w[0] >= t]
+        return [w for w in self.windows if w[0] >= t]
 
     def first(self, what, after, test, seconds=3.0, level_below=None):
         """The time of the first window at or after `after` whose tone passes `test` (and whose
@@ -205,8 +221,10 @@ class Recorder:
 
     def until(self, t, seconds=3.0):
         """Waits until what was played up to time `t` has been recorded."""
-        wait_for("the recording to reach %.2f" % t,
-                 lambda: self.windows and self.windows[-1][0] >= t, seconds)
+        def reached():
+            windows = self.windows
+            return windows and windows[-1][0] >= t
+        wait_for("the recording to reach %.2f" % t, reached, seconds)
 
 
 def mp3_of_tones(path, title, sections):

@@ -73,8 +73,10 @@ void frmMain::Timer1_Timer()
         lblTime->setText(TimeText(state.TotalSeconds, position));
         setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
         if (state.MciMode != kMciModeStopped) {
-            // A device's lyrics are the title alone: only the time, the bar and the end move.
-            showNextTick(NextProgressTickMs(positionMs, TrackLengthMs(), -1));
+            // A device's lyrics are the title alone: only the time, the bar and the end move. The
+            // length is the one read at the load (whole seconds: the pace quickens a moment early),
+            // not asked of the device again at every tick.
+            showNextTick(NextProgressTickMs(positionMs, std::int64_t{state.TotalSeconds} * 1000, -1));
             return;
         }
         if (state.OneRepeat && answered) {

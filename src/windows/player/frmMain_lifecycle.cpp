@@ -148,6 +148,10 @@ void frmMain::LoadSavedEntry()
         lblPrev->setEnabled(true);
         lblStep->setEnabled(true);
     }
+    // Loaded after the window was shown: an activation that came first drew the seek bar for
+    // the empty list; it is drawn for the list as it now is.
+    if (isActiveWindow())
+        DrawSeekBar(File1->listCount() > 0);
 }
 
 void frmMain::QueryUnload()

@@ -6,6 +6,8 @@ VSPL_PACKAGES=(
   # build
   cmake g++ pkg-config make
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # lrelease: the translations (src/i18n/*.ts) compiled at build time
+  qt6-l10n-tools
   libmpg123-dev libtag1-dev libfluidsynth-dev libsdl2-dev
   # libpulse's headers (the library itself is loaded by name when the output opens)
   libpulse-dev

@@ -107,7 +107,7 @@ void frmHelp::Load(int mainLeftTwips, const QString& appFolder)
     const QString file = HelpFile(appFolder);
     if (!QFileInfo(file).isFile()) {
         shell::ShowMessage(shell::MessageIcon::Error, QStringLiteral("Vesprine MediaPlayer"),
-                           QStringLiteral("Help.txtが見つかりません。"));
+                           tr("Help.txtが見つかりません。"));
         txtHelp->clear();
         return;
     }

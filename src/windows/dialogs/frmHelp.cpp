@@ -44,6 +44,9 @@ frmHelp::frmHelp(QWidget* parent) : DialogWindow(kHelpWidth, kHelpHeight, parent
     }
     txtHelp->setPalette(p);
     EdgeTextBox(txtHelp, kTextColour);
+    txtHelp->setAccessibleName(tr("Help"));
+    // Tab goes on to the OK label (no tab can be typed into the text anyway).
+    txtHelp->setTabChangesFocus(true);
 
     Label3 = MakeButton(this, QStringLiteral("O  K"), 2580, 8280, 1275, 255, kCaptionColour, kColourAndMove);
     connect(Label3, &LabelButton::clicked, this, &DialogWindow::Unload);

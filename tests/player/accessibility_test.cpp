@@ -266,17 +266,20 @@ private slots:
         QVERIFY(w);
         QAccessibleInterface* repeat = A(w->lblOneRepeat);
         QVERIFY(!repeat->state().checked);
+        // The press runs from the event loop (a modal window it opens must not hold the call).
         repeat->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QVERIFY(w->state.OneRepeat);
+        QVERIFY(!w->state.OneRepeat);
+        QTRY_VERIFY(w->state.OneRepeat);
         QVERIFY(repeat->state().checked);
         QVERIFY(!w->lblOneRepeat->isPressed());
         repeat->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        QVERIFY(!w->state.OneRepeat);
+        QTRY_VERIFY(!w->state.OneRepeat);
         QVERIFY(!repeat->state().checked);
 
         QSignalSpy clicks(w->CmdBtn[frmMain::CmdPause], &LabelButton::clicked);
         QVERIFY(!w->CmdBtn[frmMain::CmdPause]->isEnabled());
         A(w->CmdBtn[frmMain::CmdPause])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents(); // where the press would run
         QCOMPARE(clicks.size(), 0);
         QVERIFY(!A(w->CmdBtn[frmMain::CmdPause])->actionInterface()->actionNames().contains(
             QAccessibleActionInterface::pressAction()));

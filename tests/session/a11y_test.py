@@ -15,6 +15,10 @@ Cases:
             toggled and PLAY and STOP pressed through their actions, PLAY heard
   keyboard  Tab from the start walks the controls in reading order to PLAY, Space plays it
             (heard); Right held on the seek bar steps the track forward as STEP does
+  dialogs   the version, options and MPEG information windows opened through the actions of
+            About, Options and the title: dialogs named by their captions, their texts read, the
+            tray option a check box toggled through its action, the tag boxes named, each closed
+            through its OK
   messages  the missing-help message (F1) read under LANG=en_US.UTF-8, ja_JP.UTF-8 and
             de_DE.UTF-8 (English: the program has no German)
 """
@@ -339,6 +343,57 @@ def case_keyboard(player):
     s.expect_tone(TONE, "after the step")
 
 
+def dialog(app, name):
+    w = window(app, name)
+    return w if w is not None and has(w, pyatspi.STATE_SHOWING) else None
+
+
+def case_dialogs(player):
+    with_track(player)
+    app, main = start(player)
+    s.wait_for("the track loaded", lambda: enabled(node_named(main, "Play", "push button")), 15)
+    # The version window: a dialog named by its caption, closed by its OK through the action.
+    press(node_named(main, "About", "push button"))
+    version = s.wait_for("the Version dialog", lambda: dialog(app, "Version"), 10)
+    print_rows("version window", rows(version))
+    if version.getRoleName() != "dialog":
+        s.fail("the version window is a %s" % version.getRoleName())
+    if not any(r[1] == "label" and "Vesprine MediaPlayer ver" in (r[2] or "") for r in rows(version)):
+        s.fail("the version window's text is not read")
+    press(node_named(version, "OK", "push button"))
+    s.wait_for("the Version dialog closed", lambda: dialog(app, "Version") is None, 10)
+
+    # The options window (modal): its switch a check box toggled through its action; OK.
+    press(node_named(main, "Options", "push button"))
+    option = s.wait_for("the Option dialog", lambda: dialog(app, "Option"), 10)
+    print_rows("option window", rows(option))
+    switch = [n for n, _ in walk(option) if n.getRoleName() == "check box"]
+    if len(switch) != 1 or switch[0].name.strip() != "Minimise to the tray":
+        s.fail("the tray option is not one check box: %s" % [(n.getRoleName(), n.name) for n in switch])
+    was = has(switch[0], pyatspi.STATE_CHECKED)
+    press(switch[0])
+    s.wait_for("the tray option toggled", lambda: has(switch[0], pyatspi.STATE_CHECKED) != was)
+    press(node_named(option, "OK", "push button"))
+    s.wait_for("the Option dialog closed", lambda: dialog(app, "Option") is None, 10)
+
+    # The MPEG information window from the title, with its tag boxes named; OK.
+    press(node_named(main, "Tone A", "push button"))
+    info = s.wait_for("the MPEG Information dialog", lambda: dialog(app, "MPEG Information"), 10)
+    table = rows(info)
+    print_rows("MPEG information window", table)
+    for name in ("Title", "Artist", "Album", "Year", "Comment"):
+        row = find(table, "text", name)
+        if not row:
+            s.fail("no text box %r in the MPEG information window" % name)
+    if text_of(node_named(info, "Title", "text")) != "Tone A":
+        s.fail("the Title box does not read the tag's title")
+    for name in ("Write tag", "Technical information", "OK"):
+        if not find(table, "push button", name):
+            s.fail("no push button %r in the MPEG information window" % name)
+    press(node_named(info, "OK", "push button"))
+    s.wait_for("the MPEG Information dialog closed", lambda: dialog(app, "MPEG Information") is None, 10)
+
+
 def case_messages(player):
     help_file = os.path.join(player.folder, "help.txt")
     if os.path.exists(help_file):
@@ -366,20 +421,5 @@ def case_messages(player):
         s.wait_for("the player gone from the bus", lambda: application() is None, 10)
 
 
-def main():
-    if len(sys.argv) < 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    runtime, case = sys.argv[1], sys.argv[2]
-    s.signal.signal(s.signal.SIGTERM, lambda *_: sys.exit(1))
-    player = s.Player(runtime)
-    try:
-        globals()["case_" + case](player)
-    finally:
-        player.stop()
-    print("passed: " + case)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(s.main(globals(), __doc__))

@@ -73,10 +73,12 @@ public:
         return names + QAccessibleWidget::actionNames();
     }
 
+    // The press runs from the event loop, as Qt's own buttons click: a label that opens a modal
+    // window would otherwise hold the screen reader's call until that window closes.
     void doAction(const QString& action) override
     {
         if ((action == pressAction() || action == toggleAction()) && button()->kind() != LabelButton::Kind::Text)
-            button()->press();
+            QMetaObject::invokeMethod(button(), &LabelButton::press, Qt::QueuedConnection);
         else
             QAccessibleWidget::doAction(action);
     }

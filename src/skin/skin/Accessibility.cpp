@@ -170,6 +170,9 @@ bool focusMarkShown = false;
 // Shows the focus mark from a Tab on and hides it at the next mouse press, repainting the
 // control that has the focus either way.
 class FocusMarkWatch : public QObject {
+public:
+    explicit FocusMarkWatch(QObject* application) : QObject(application) {}
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
@@ -222,12 +225,19 @@ void CollectInReadingOrder(QWidget* parent, std::vector<QWidget*>& out)
 
 void InstallSkinAccessibility()
 {
-    static bool installed = false;
-    if (installed || !qApp)
+    if (!qApp)
         return;
-    installed = true;
-    QAccessible::installFactory(SkinFactory);
-    qApp->installEventFilter(new FocusMarkWatch);
+    static bool factory = false;
+    if (!factory) {
+        factory = true;
+        QAccessible::installFactory(SkinFactory);
+    }
+    // One watch for each application object, going with it.
+    static QPointer<FocusMarkWatch> watch;
+    if (!watch || watch->parent() != qApp) {
+        watch = new FocusMarkWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
 }
 
 void NotifyValueChanged(QWidget* control)

@@ -58,6 +58,7 @@ void frmMain::Timer1_Timer()
             engine.seek(0);
             state.SeekSeconds = 0;
             engine.play();
+            Timer1.start();  // at its own pace again: the last sleep was the old position's
             return;
         }
     } else {
@@ -84,6 +85,7 @@ void frmMain::Timer1_Timer()
             SendMci(QStringLiteral("play MediaFile"));
             if (state.CurrentExt == QLatin1String("avi"))
                 frmAVI::BringToFront();
+            Timer1.start();
             SetStatus(PlayStatus::Playing);
             return;
         }
@@ -95,6 +97,9 @@ void frmMain::Timer1_Timer()
     if (state.CurrentIndex < last) {
         CmdBtn_Click(CmdNext);
         PlayLoaded();
+        // The next track's first tick comes at the tick's own pace, not after the sleep chosen
+        // for the last moments of this one (up to a second: a short track would end unseen).
+        Timer1.start();
         SetStatus(PlayStatus::Playing);
         return;
     }

@@ -423,7 +423,7 @@ private slots:
         w_->CmdBtn_Click(button);
         QCOMPARE(w_->File1->listIndex(), to);
         QCOMPARE(w_->List1->currentRow(), to);
-        QCOMPARE(w_->state.CurrentIndex, std::int16_t(to));
+        QCOMPARE(w_->state.CurrentIndex, to);
     }
 
     void backAfterThreeSecondsRestarts()

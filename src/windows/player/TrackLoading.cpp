@@ -45,7 +45,7 @@ void frmMain::LoadSelected(bool doubleClick)
         timer1RestsForPause_ = false;
         Timer1.start();
     }
-    state.CurrentIndex = static_cast<std::int16_t>(index);
+    state.CurrentIndex = index;
     if (!state.ShowTitle)
         List1->setCurrentRow(index); // the hidden music list follows
     state.CurrentFile = File1->fileName(index);

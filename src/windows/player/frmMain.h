@@ -54,7 +54,7 @@ private:
 struct PlayerState {
     QString AppFolder;
     std::int16_t FormTop = -999, FormLeft = -999;
-    std::int16_t CurrentIndex = 0;
+    std::int32_t CurrentIndex = 0;
     QString CurrentFile = QStringLiteral("NoFileName");
     QString CurrentExt;
     std::int32_t TotalSeconds = 0;

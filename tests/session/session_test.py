@@ -22,6 +22,9 @@ Cases:
               a pause is silent within ~100 ms and resumes where it stopped, a seek's new
               position sounds within ~100 ms, MPRIS Position is what is heard
   tail        the end of a track is reported only once its last half second has been heard
+  engines     a folder that mixes MP3 and WAVE files: NEXT, BACK, a click and a key in the file
+              list, the end of a track and the ALL REPEAT wrap each play the entry they select,
+              whichever engine held the track before
   big_folder  a folder of more than 32,767 entries: the titles of its last entries, and the
               end of the list without repeat stops there
 """
@@ -354,6 +357,22 @@ def current_file():
     return os.path.basename(urllib.parse.unquote(urllib.parse.urlparse(url).path)) if url else None
 
 
+def expect_playing(name, what, hold=1.2, seconds=8.0):
+    """Waits until `name` plays, then until it has played `hold` seconds while still the
+    current entry: a selection that the player moves past shows within a tick or two."""
+    wait_for("%s: %s playing" % (what, name),
+             lambda: current_file() == name and playback_status() == "Playing", seconds)
+
+    def held():
+        now = current_file()
+        if now != name:
+            fail("%s: %s played, then %s" % (what, name, now))
+        position = position_seconds()
+        return position is not None and position >= hold and playback_status() == "Playing"
+    wait_for("%s: %s playing for %.1f s" % (what, name, hold), held, seconds)
+    print("%s: %s plays" % (what, name))
+
+
 def named(title):
     def check():
         stream = running_input()
@@ -670,6 +689,52 @@ def mp3_of_tone(path, freq, seconds, title=None):
     run("lame", "--quiet", "-b", "64", *(["--tt", title] if title else []), wav, path)
     os.remove(wav)
     return path
+
+
+def case_engines(player):
+    # Long tracks where a selection is checked, short ones where an end is: d.wav ends into
+    # e.mp3, e.mp3 into f.wav, and f.wav, the last, wraps with ALL REPEAT to a.mp3.
+    layout = [("a.mp3", 30), ("b.wav", 30), ("c.mp3", 30), ("d.wav", 2.5), ("e.mp3", 2.5),
+              ("f.wav", 2.5)]
+    for i, (name, seconds) in enumerate(layout):
+        path = os.path.join(player.media, name)
+        if name.endswith(".mp3"):
+            mp3_of_tone(path, 440 + 110 * i, seconds, "Tone " + name[0].upper())
+        else:
+            wave_of_tone(path, 440 + 110 * i, seconds)
+    with open(player.ini, "w") as f:
+        f.write("[AppSetting]\nShowTitle=False\n")  # the file list is shown
+    player.start(player.media, server=False)
+    expect_playing("a.mp3", "the folder opened")
+    window = wait_for("the main window", lambda: run("xdotool", "search", "--onlyvisible", "--pid",
+                                                     str(player.process.pid), "--name", "^Vspl",
+                                                     check=False).split())[0]
+
+    mpris("Next")
+    expect_playing("b.wav", "NEXT from an MP3 file")
+    mpris("Next")
+    expect_playing("c.mp3", "NEXT from a WAVE file")
+    mpris("Previous")
+    expect_playing("b.wav", "BACK from an MP3 file")
+    mpris("Previous")
+    expect_playing("a.mp3", "BACK from a WAVE file")
+    mpris("Next")
+    expect_playing("b.wav", "NEXT again")
+    # The file list: its first row clicked (x 12 px, y 188 px in the window), then the entry below
+    # selected with the arrow key.
+    run("xdotool", "mousemove", "--window", window, "60", "197", "click", "1")
+    expect_playing("a.mp3", "a click on an MP3 file while a WAVE file plays")
+    run("xdotool", "key", "--window", window, "Down")
+    expect_playing("b.wav", "a key to a WAVE file while an MP3 file plays")
+    run("xdotool", "key", "--window", window, "Down")
+    expect_playing("c.mp3", "a key to an MP3 file while a WAVE file plays")
+
+    run("playerctl", "-p", "vspl", "loop", "Playlist")
+    mpris("Next")
+    expect_playing("d.wav", "NEXT to the short tracks", hold=0.3)
+    expect_playing("e.mp3", "the end of a WAVE file", hold=0.3)
+    expect_playing("f.wav", "the end of an MP3 file", hold=0.3)
+    expect_playing("a.mp3", "the end of the list with ALL REPEAT")
 
 
 def case_big_folder(player):

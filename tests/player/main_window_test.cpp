@@ -111,7 +111,7 @@ private slots:
         QVERIFY(w.Load());
         QVERIFY(messages_.isEmpty());
         QCOMPARE(w.state.FormTop, std::int16_t(-999));
-        QCOMPARE(w.state.CurrentIndex, std::int16_t(0));
+        QCOMPARE(w.state.CurrentIndex, 0);
         QVERIFY(w.state.ShowTitle);
         QVERIFY(!w.state.OneRepeat && !w.state.AllRepeat);
         QCOMPARE(Program().DecodeOption.freqLimit, 25000);
@@ -199,7 +199,7 @@ private slots:
         QVERIFY(w.Load());
         QCOMPARE(w.state.FormTop, std::int16_t(-999));
         QCOMPARE(w.state.FormLeft, std::int16_t(-999));
-        QCOMPARE(w.state.CurrentIndex, std::int16_t(0));
+        QCOMPARE(w.state.CurrentIndex, 0);
         QVERIFY(w.state.ShowTitle);
         QVERIFY(w.state.OneRepeat);   // the first of two duplicated keys counts
         QVERIFY(!w.state.AllRepeat);  // never both

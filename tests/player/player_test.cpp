@@ -423,7 +423,7 @@ private slots:
         w_->CmdBtn_Click(button);
         QCOMPARE(w_->File1->listIndex(), to);
         QCOMPARE(w_->List1->currentRow(), to);
-        QCOMPARE(w_->state.CurrentIndex, std::int16_t(to));
+        QCOMPARE(w_->state.CurrentIndex, to);
     }
 
     void backAfterThreeSecondsRestarts()
@@ -496,9 +496,14 @@ private slots:
         w_->state.OneRepeat = oneRepeat;
         w_->state.AllRepeat = allRepeat;
         w_->CmdBtn_Click(0);
+        // The tick before the end slept until it (up to a second); the track that follows, or
+        // the same one again, is followed at the tick's own pace from its start.
+        w_->Timer1.setInterval(1015);
         engine_.set(0, 205, 205); // the engine stopped at the end
         engine_.take();
         w_->Timer1_Timer();
+        if (playing)
+            QCOMPARE(w_->Timer1.interval(), kTickMs);
         QCOMPARE(w_->File1->listIndex(), selected);
         QCOMPARE(w_->List1->currentRow(), selected);
         QCOMPARE(engine_.take().endsWith("play"), playing);
@@ -533,6 +538,109 @@ private slots:
         QCOMPARE(w_->state.CurrentFile, QString("b.wav"));
         QVERIFY(mci_.take().endsWith("play MediaFile"));
         QCOMPARE(mci_.mode, QString("playing"));
+    }
+
+    // A selection keeps playing when the player was playing, on whichever engine the track lands,
+    // and the progress tick does not take the new track, loaded a moment ago, for one that ended.
+    void selectionKeepsPlayingAcrossEngines_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("next from mp3") << 0 << "next" << "b.wav";
+        QTest::newRow("next from wav") << 1 << "next" << "c.mp3";
+        QTest::newRow("back from wav") << 5 << "back" << "e.mp3";
+        QTest::newRow("back from mp3") << 2 << "back" << "b.wav";
+        QTest::newRow("click mp3 while wav plays") << 1 << "click 2" << "c.mp3";
+        QTest::newRow("click wav while mp3 plays") << 4 << "click 1" << "b.wav";
+        QTest::newRow("next from last wraps to mp3") << 5 << "next" << "a.mp3";
+    }
+    void selectionKeepsPlayingAcrossEngines()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, action);
+        QFETCH(QString, to);
+        Open({"a.mp3", "b.wav", "c.mp3", "d.wav", "e.mp3", "f.wav"}, false, from);
+        mci_.open = !Program().IsMpegAudio; // the loaded WAVE file is open on the device
+        w_->CmdBtn_Click(0);
+        engine_.set(Program().IsMpegAudio ? 1 : 0, 1, 205); // within the first 3 seconds
+        mci_.positionMs = 1000;
+        engine_.take();
+        mci_.take();
+        if (action == "next")
+            w_->CmdBtn_Click(4);
+        else if (action == "back")
+            w_->CmdBtn_Click(3);
+        else
+            w_->File1->setListIndex(action.section(' ', 1).toInt());
+        QCOMPARE(w_->state.CurrentFile, to);
+        const bool mpeg = to.endsWith(".mp3");
+        QCOMPARE(engine_.take().count("play"), mpeg ? 1 : 0);
+        QCOMPARE(mci_.take().count("play MediaFile"), mpeg ? 0 : 1);
+        QVERIFY(w_->Timer1.isActive());
+        // The ticks that follow see it playing, and the list stays where the selection put it.
+        for (int i = 0; i < 3; ++i)
+            w_->Timer1_Timer();
+        QCOMPARE(w_->state.CurrentFile, to);
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
+        QVERIFY(!engine_.take().contains("play"));
+        QVERIFY(!mci_.take().contains("play MediaFile"));
+    }
+
+    // A track loaded and never started is not one that ended: while the player was paused, the
+    // program selects the next entry (the progress tick runs again after a load) on the other
+    // engine, whose stopped state must not move the list on.
+    void loadedTrackNeverStartedIsNotAnEnd_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::newRow("paused mp3, then a wave file") << 0;
+        QTest::newRow("paused wave file, then an mp3") << 1;
+    }
+    void loadedTrackNeverStartedIsNotAnEnd()
+    {
+        QFETCH(int, from);
+        Open({"a.mp3", "b.wav", "c.mp3", "d.wav"}, false, from);
+        mci_.open = !Program().IsMpegAudio;
+        w_->CmdBtn_Click(0);
+        w_->CmdBtn_Click(2);
+        QCOMPARE(w_->windowTitle(), QString("Vspl - PAUSE"));
+        w_->SelectEntry(from + 1);
+        mci_.mode = "stopped";
+        engine_.take();
+        mci_.take();
+        for (int i = 0; i < 3; ++i)
+            w_->Timer1_Timer();
+        QCOMPARE(w_->File1->listIndex(), from + 1);
+        QVERIFY(!engine_.take().contains("play"));
+        QVERIFY(!mci_.take().contains("play MediaFile"));
+    }
+
+    // The last entry, a WAVE file, ends: the first, an MP3 file, is loaded and, with ALL REPEAT,
+    // played once; without it, left stopped.
+    void endOfListAcrossEngines_data()
+    {
+        QTest::addColumn<bool>("allRepeat");
+        QTest::newRow("all repeat") << true;
+        QTest::newRow("stop") << false;
+    }
+    void endOfListAcrossEngines()
+    {
+        QFETCH(bool, allRepeat);
+        Open({"a.mp3", "b.wav", "c.wav"}, false, 2);
+        mci_.open = true;
+        w_->state.AllRepeat = allRepeat;
+        w_->CmdBtn_Click(0);
+        mci_.mode = "stopped"; // the device reached the end
+        engine_.take();
+        w_->Timer1_Timer();
+        QCOMPARE(w_->state.CurrentFile, QString("a.mp3"));
+        QCOMPARE(engine_.take().count("play"), allRepeat ? 1 : 0);
+        QCOMPARE(w_->Timer1.isActive(), allRepeat);
+        QCOMPARE(w_->windowTitle(), allRepeat ? QString("Vspl - PLAYING") : QString("Vesprine MediaPlayer"));
+        // The ticks that follow leave it there.
+        for (int i = 0; allRepeat && i < 3; ++i)
+            w_->Timer1_Timer();
+        QCOMPARE(w_->state.CurrentFile, QString("a.mp3"));
     }
 
     // ---- Seeking -------------------------------------------------------------------------------

@@ -22,6 +22,11 @@ Cases:
               a pause is silent within ~100 ms and resumes where it stopped, a seek's new
               position sounds within ~100 ms, MPRIS Position is what is heard
   tail        the end of a track is reported only once its last half second has been heard
+  engines     a folder that mixes MP3 and WAVE files: NEXT, BACK, a click and a key in the file
+              list, the end of a track and the ALL REPEAT wrap each play the entry they select,
+              whichever engine held the track before
+  big_folder  a folder of more than 32,767 entries: the titles of its last entries, and the
+              end of the list without repeat stops there
 """
 import json
 import math
@@ -34,6 +39,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 RATE = 48000
 MPRIS = "org.mpris.MediaPlayer2.vspl"
@@ -275,9 +281,15 @@ class Player:
             "-ar", "11025", "-ac", "1", path)
         return path
 
-    def start(self, path):
+    def start(self, path, server=True):
+        """Starts the player on `path`: on the session's sound server, or without one (`server`
+        false: SDL's dummy device, which plays by the clock)."""
         env = dict(os.environ)
-        env.pop("SDL_AUDIODRIVER", None)  # the real sound server
+        if server:
+            env.pop("SDL_AUDIODRIVER", None)  # the real sound server
+        else:
+            env.pop("PULSE_SERVER", None)
+            env["SDL_AUDIODRIVER"] = "dummy"
         env["QT_QPA_PLATFORM"] = "xcb"
         self.log = open(os.path.join(os.environ["VSPL_SESSION_DIR"], "vspl.log"), "w")
         self.process = subprocess.Popen([os.path.join(self.folder, "vspl"), path], env=env,
@@ -331,6 +343,34 @@ def position_seconds():
                           "string:org.mpris.MediaPlayer2.Player", "string:Position"],
                          capture_output=True, text=True).stdout.split()
     return int(out[-1]) / 1e6 if out and out[-1].lstrip("-").isdigit() else None
+
+
+def metadata(key):
+    """A field of the MPRIS metadata, "" while there is none."""
+    return subprocess.run(["playerctl", "-p", "vspl", "metadata", key],
+                          capture_output=True, text=True).stdout.strip()
+
+
+def current_file():
+    """The file name of the track MPRIS reports."""
+    url = metadata("xesam:url")
+    return os.path.basename(urllib.parse.unquote(urllib.parse.urlparse(url).path)) if url else None
+
+
+def expect_playing(name, what, hold=1.2, seconds=8.0):
+    """Waits until `name` plays, then until it has played `hold` seconds while still the
+    current entry: a selection that the player moves past shows within a tick or two."""
+    wait_for("%s: %s playing" % (what, name),
+             lambda: current_file() == name and playback_status() == "Playing", seconds)
+
+    def held():
+        now = current_file()
+        if now != name:
+            fail("%s: %s played, then %s" % (what, name, now))
+        position = position_seconds()
+        return position is not None and position >= hold and playback_status() == "Playing"
+    wait_for("%s: %s playing for %.1f s" % (what, name, hold), held, seconds)
+    print("%s: %s plays" % (what, name))
 
 
 def named(title):
@@ -635,6 +675,88 @@ def case_tail(player):
             fail("sound after the end: %s" % after[0][1])
     finally:
         rec.stop()
+
+
+def wave_of_tone(path, freq, seconds):
+    run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16", path, "synth", str(seconds), "sine",
+        str(freq), "vol", "0.5")
+    return path
+
+
+def mp3_of_tone(path, freq, seconds, title=None):
+    wav = path + ".wav"
+    wave_of_tone(wav, freq, seconds)
+    run("lame", "--quiet", "-b", "64", *(["--tt", title] if title else []), wav, path)
+    os.remove(wav)
+    return path
+
+
+def case_engines(player):
+    # Long tracks where a selection is checked, short ones where an end is: d.wav ends into
+    # e.mp3, e.mp3 into f.wav, and f.wav, the last, wraps with ALL REPEAT to a.mp3.
+    layout = [("a.mp3", 30), ("b.wav", 30), ("c.mp3", 30), ("d.wav", 2.5), ("e.mp3", 2.5),
+              ("f.wav", 2.5)]
+    for i, (name, seconds) in enumerate(layout):
+        path = os.path.join(player.media, name)
+        if name.endswith(".mp3"):
+            mp3_of_tone(path, 440 + 110 * i, seconds, "Tone " + name[0].upper())
+        else:
+            wave_of_tone(path, 440 + 110 * i, seconds)
+    with open(player.ini, "w") as f:
+        f.write("[AppSetting]\nShowTitle=False\n")  # the file list is shown
+    player.start(player.media, server=False)
+    expect_playing("a.mp3", "the folder opened")
+    window = wait_for("the main window", lambda: run("xdotool", "search", "--onlyvisible", "--pid",
+                                                     str(player.process.pid), "--name", "^Vspl",
+                                                     check=False).split())[0]
+
+    mpris("Next")
+    expect_playing("b.wav", "NEXT from an MP3 file")
+    mpris("Next")
+    expect_playing("c.mp3", "NEXT from a WAVE file")
+    mpris("Previous")
+    expect_playing("b.wav", "BACK from an MP3 file")
+    mpris("Previous")
+    expect_playing("a.mp3", "BACK from a WAVE file")
+    mpris("Next")
+    expect_playing("b.wav", "NEXT again")
+    # The file list: its first row clicked (x 12 px, y 188 px in the window), then the entry below
+    # selected with the arrow key.
+    run("xdotool", "mousemove", "--window", window, "60", "197", "click", "1")
+    expect_playing("a.mp3", "a click on an MP3 file while a WAVE file plays")
+    run("xdotool", "key", "--window", window, "Down")
+    expect_playing("b.wav", "a key to a WAVE file while an MP3 file plays")
+    run("xdotool", "key", "--window", window, "Down")
+    expect_playing("c.mp3", "a key to an MP3 file while a WAVE file plays")
+
+    run("playerctl", "-p", "vspl", "loop", "Playlist")
+    mpris("Next")
+    expect_playing("d.wav", "NEXT to the short tracks", hold=0.3)
+    expect_playing("e.mp3", "the end of a WAVE file", hold=0.3)
+    expect_playing("f.wav", "the end of an MP3 file", hold=0.3)
+    expect_playing("a.mp3", "the end of the list with ALL REPEAT")
+
+
+def case_big_folder(player):
+    # 32,768 WAVE entries (links to one short file), then two short MP3 files without a title,
+    # entries 32,768 and 32,769: their titles are their names.
+    wave = wave_of_tone(os.path.join(os.environ["VSPL_SESSION_DIR"], "short.wav"), 440, 0.2)
+    for i in range(32768):
+        os.link(wave, os.path.join(player.media, "w%05d.wav" % i))
+    mp3_of_tone(os.path.join(player.media, "y.mp3"), 660, 2.5)
+    mp3_of_tone(os.path.join(player.media, "z.mp3"), 880, 2.5)
+    player.start(os.path.join(player.media, "y.mp3"), server=False)
+    for name in ("y.mp3", "z.mp3"):
+        wait_for("%s playing" % name, lambda: current_file() == name and playback_status() == "Playing",
+                 seconds=30.0)
+        title = metadata("xesam:title")
+        print("entry %s: title %r" % (name, title))
+        if title != name:
+            fail("the title of %s is %r" % (name, title))
+    # The last entry ends without repeat: the first is loaded and the player stops.
+    wait_for("the stop at the end of the list",
+             lambda: playback_status() == "Stopped" and current_file() == "w00000.wav", seconds=10.0)
+    print("stopped at the end of the list with %s loaded" % current_file())
 
 
 def main(cases=None, usage=__doc__):

@@ -18,11 +18,15 @@ double Ratio(double position, double total) { return total > 0 ? position / tota
 
 void frmMain::PlayLoaded()
 {
+    const bool started = trackStarted_;
+    trackStarted_ = true;
     if (Program().IsMpegAudio) {
-        Vbmp3::instance().play();
+        if (!started)
+            Vbmp3::instance().play();
         return;
     }
-    SendMci(QStringLiteral("play MediaFile"));
+    if (!started)
+        SendMci(QStringLiteral("play MediaFile"));
     if (state.CurrentExt == QLatin1String("avi"))
         frmAVI::BringToFront();
 }
@@ -54,10 +58,13 @@ void frmMain::Timer1_Timer()
             showNextTick(known ? NextProgressTickMs(positionMs, lengthMs, lyricsMs) : kTickMs);
             return;
         }
+        if (!trackStarted_)
+            return; // loaded and never started: stopped where it was loaded, not at its end
         if (state.OneRepeat) {
             engine.seek(0);
             state.SeekSeconds = 0;
             engine.play();
+            Timer1.start();  // at its own pace again: the last sleep was the old position's
             return;
         }
     } else {
@@ -79,22 +86,30 @@ void frmMain::Timer1_Timer()
             showNextTick(NextProgressTickMs(positionMs, std::int64_t{state.TotalSeconds} * 1000, -1));
             return;
         }
+        if (!trackStarted_)
+            return; // loaded and never started: stopped where it was loaded, not at its end
         if (state.OneRepeat && answered) {
             SendMci(QStringLiteral("seek MediaFile to start"));
             SendMci(QStringLiteral("play MediaFile"));
             if (state.CurrentExt == QLatin1String("avi"))
                 frmAVI::BringToFront();
+            Timer1.start();
             SetStatus(PlayStatus::Playing);
             return;
         }
     }
 
     // The track has ended. The decision counts in File1, whichever list is shown. The entry
-    // that follows is started on its own engine, which need not be the one that just ended.
+    // that follows is started on its own engine, which need not be the one that just ended;
+    // loading it does not start it, as nothing plays now.
+    trackStarted_ = false;
     const int last = File1->listCount() - 1;
     if (state.CurrentIndex < last) {
         CmdBtn_Click(CmdNext);
         PlayLoaded();
+        // The next track's first tick comes at the tick's own pace, not after the sleep chosen
+        // for the last moments of this one (up to a second: a short track would end unseen).
+        Timer1.start();
         SetStatus(PlayStatus::Playing);
         return;
     }

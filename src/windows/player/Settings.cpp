@@ -81,7 +81,7 @@ void frmMain::ReadSettings()
     state.FormTop = ToInt<std::int16_t>(get("frmPosition", "frmTop", QStringLiteral("-999")), -999);
     state.FormLeft = ToInt<std::int16_t>(get("frmPosition", "frmLeft", QStringLiteral("-999")), -999);
     P.FolderPath = get("AppSetting", "FPath", QStringLiteral("NoFolderName"));
-    state.CurrentIndex = ToInt<std::int16_t>(get("AppSetting", "ListIndex", QStringLiteral("0")), 0);
+    state.CurrentIndex = ToInt<std::int32_t>(get("AppSetting", "ListIndex", QStringLiteral("0")), 0);
     state.CurrentFile = get("AppSetting", "PlayFile", QStringLiteral("NoFileName"));
     state.OneRepeat = ToFlag(get("AppSetting", "OneRepeat", QStringLiteral("0")), false);
     state.AllRepeat = ToFlag(get("AppSetting", "AllRepeat", QStringLiteral("0")), false);

@@ -1,6 +1,7 @@
 // Loading the selected entry of File1 on the engine its extension selects: MPEG audio on the MP3
-// engine, everything else on the media-control device. A click loads it and keeps playing only
-// if the same engine was playing; a double click loads it again and always starts it.
+// engine, everything else on the media-control device. A click loads it and keeps playing when
+// the player was playing, whichever engine held the track before; a double click loads it again
+// and always starts it.
 #include "frmMain.h"
 
 #include "readers/AviHeader.h"
@@ -45,7 +46,10 @@ void frmMain::LoadSelected(bool doubleClick)
         timer1RestsForPause_ = false;
         Timer1.start();
     }
-    state.CurrentIndex = static_cast<std::int16_t>(index);
+    // Whether the player plays on is decided before anything of the old track is closed.
+    playOnAfterLoad_ = PlayerPlaying();
+    trackStarted_ = false;
+    state.CurrentIndex = index;
     if (!state.ShowTitle)
         List1->setCurrentRow(index); // the hidden music list follows
     state.CurrentFile = File1->fileName(index);
@@ -99,9 +103,10 @@ void frmMain::LoadMci(bool doubleClick)
     engine.setLyricsFile(QString());
     state.LyricsText.clear();
     if (!doubleClick) {
-        SendMci(QStringLiteral("status MediaFile mode"));
+        // A closed device does not answer and leaves an older answer in the buffer.
+        const bool answered = SendMci(QStringLiteral("status MediaFile mode")) == 0;
         state.MciMode = state.MciReturn.text();
-        state.MciWasPlaying = state.MciMode == kMciModePlaying;
+        state.MciWasPlaying = (answered && state.MciMode == kMciModePlaying) || playOnAfterLoad_;
     }
     SendMci(QStringLiteral("close MediaFile"));
     if (doubleClick) {
@@ -131,14 +136,19 @@ void frmMain::LoadMci(bool doubleClick)
     SendMci(QStringLiteral("seek MediaFile to start"));
     if (doubleClick) {
         SendMci(QStringLiteral("play MediaFile"));
+        trackStarted_ = true;
         imgSetting->setEnabled(false);
         Timer1.start();
         SetStatus(PlayStatus::Playing);
         return;
     }
     setProgressTwips(0);
-    if (state.MciWasPlaying)
+    if (state.MciWasPlaying) {
         SendMci(QStringLiteral("play MediaFile"));
+        trackStarted_ = true;
+        if (!Timer1.isActive())
+            Timer1.start();
+    }
     state.MciWasPlaying = false;
 }
 
@@ -188,13 +198,15 @@ void frmMain::LoadMpeg(bool doubleClick)
 
     if (doubleClick) {
         engine.play();
+        trackStarted_ = true;
         Timer1.start();
         SetStatus(PlayStatus::Playing);
         SetSettingsImage(false);
         return;
     }
-    if (state.PriorEngineState == VBMP3_STATE_PLAYING) {
+    if (state.PriorEngineState == VBMP3_STATE_PLAYING || playOnAfterLoad_) {
         engine.play();
+        trackStarted_ = true;
         Timer1.start();
     }
     SetSettingsImage(!Timer1.isActive());

@@ -53,6 +53,7 @@ void frmMain::CmdBtn_Click(int index)
         } else {
             SendMci(QStringLiteral("play MediaFile"));
         }
+        trackStarted_ = true;
         if (state.CurrentExt == QLatin1String("avi"))
             frmAVI::BringToFront();
         Timer1.start();
@@ -79,6 +80,7 @@ void frmMain::CmdBtn_Click(int index)
             lblTime->setText(TimeText(state.TotalSeconds, 0));
             setProgressTwips(0);
         }
+        trackStarted_ = false;
         Timer1.stop();
         SetStatus(PlayStatus::Stopped);
         CmdBtn[CmdPlay]->setEnabled(true);

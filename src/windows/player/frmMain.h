@@ -75,7 +75,7 @@ private:
 struct PlayerState {
     QString AppFolder;
     std::int16_t FormTop = -999, FormLeft = -999;
-    std::int16_t CurrentIndex = 0;
+    std::int32_t CurrentIndex = 0;
     QString CurrentFile = QStringLiteral("NoFileName");
     QString CurrentExt;
     std::int32_t TotalSeconds = 0;
@@ -290,8 +290,13 @@ private:
     void LoadMpeg(bool doubleClick);
     void LoadMci(bool doubleClick);
     void OpenOnMci();
-    // Starts the file just loaded on its own engine (after the end of a track moved on).
+    // Starts the file just loaded on its own engine (after the end of a track moved on), unless
+    // it was started already.
     void PlayLoaded();
+    // The player is playing the loaded track: it was started and has not been seen to end, and
+    // the player has neither paused nor stopped it. A new selection then keeps playing, on
+    // whichever engine it lands.
+    bool PlayerPlaying() const { return status_ == PlayStatus::Playing && trackStarted_; }
     // An MCI answer as a number (0 when it is none).
     std::int32_t MciNumber(const MciBuffer& buffer) const;
     int SendMci(const QString& command) { return MciCommand(command, state.MciReturn); }
@@ -309,6 +314,12 @@ private:
     // Timer1 was running when PAUSE paused the track: it rests while nothing moves and runs
     // again on resume (or when another entry is loaded meanwhile).
     bool timer1RestsForPause_ = false;
+    // The loaded track was started (played, resumed or restarted) since it was loaded, and has not
+    // been stopped or seen to end. An engine that reports "stopped" for a track that was never
+    // started has not reached the end of it.
+    bool trackStarted_ = false;
+    // The player was playing when the load in progress began.
+    bool playOnAfterLoad_ = false;
     bool deferSavedEntry_ = false;
     bool savedEntryPending_ = false;
     bool unloaded_ = false;

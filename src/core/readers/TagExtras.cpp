@@ -1,11 +1,16 @@
 #include "TagExtras.h"
 
+#include "text/FileNames.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vspl::desktop {
 
@@ -214,9 +219,15 @@ TagExtras ParseTagExtras(const QByteArray& head, const QByteArray& tail128)
 
 TagExtras ReadTagExtras(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    const int fd = ::open(FileNameBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0)
         return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     QByteArray head = f.read(10);
     if (head.size() == 10 && head.startsWith("ID3"))
         head += f.read(std::min<qint64>(SyncSafe(head.constData() + 6), kMaxTagBytes));

@@ -1,6 +1,7 @@
 #include "Mpris.h"
 
 #include "readers/TagExtras.h"
+#include "text/FileNames.h"
 #include "vspl/audio.h"
 #include "vspl/profile.h"
 
@@ -204,7 +205,7 @@ QVariantMap MprisService::metadata()
     const PlayerTrack track = player_.track();
     m.insert(QStringLiteral("mpris:length"), qlonglong(player_.lengthMs() * 1000));
     m.insert(QStringLiteral("xesam:title"), track.title);
-    m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(track.path).toString(QUrl::FullyEncoded));
+    m.insert(QStringLiteral("xesam:url"), FileUrl(track.path));
     if (!track.mpegAudio)
         return m;
     // The engine's tag record (which the tag editor keeps up to date), and what it does not
@@ -393,10 +394,10 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri)
 {
-    const QUrl url(Uri);
-    if (!url.isLocalFile())
+    const QString path = PathOfFileUrl(QUrl(Uri));
+    if (path.isEmpty())
         return;
-    OpenFromDesktop(service_->player(), url.toLocalFile());
+    OpenFromDesktop(service_->player(), path);
     service_->announceChanges();
 }
 

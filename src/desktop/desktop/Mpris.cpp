@@ -59,6 +59,7 @@ QString MprisService::ArtCacheFolder()
 MprisService::MprisService(PlayerControl& player, QObject* parent)
     : QObject(parent), player_(player), bus_(QString())
 {
+    extrasThread_.setMaxThreadCount(1);
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     // While a track plays, the position moves and the track can end by itself: the service
@@ -82,6 +83,8 @@ MprisService::MprisService(PlayerControl& player, QObject* parent)
 
 MprisService::~MprisService()
 {
+    extrasThread_.clear();
+    extrasThread_.waitForDone();
     const int percent = int(std::lround(volume() * 100));
     if (percent != int(std::lround(savedVolume_ * 100)))
         profile::WritePrivateProfileString(kVolumeSection, kVolumeKey, std::to_string(percent),
@@ -123,6 +126,31 @@ bool MprisService::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void MprisService::readExtras(quint64 serial, const QString& path)
+{
+    // A track left before its turn came is not read at all.
+    wantedExtras_->store(serial);
+    const QString folder = ArtCacheFolder();
+    extrasThread_.start([this, serial, path, folder, wanted = wantedExtras_] {
+        if (wanted->load() != serial)
+            return;
+        const TagExtras extras = ReadTagExtras(path);
+        const QString art = CachePicture(extras, folder);
+        // The service outlives this thread (its destructor waits for it); an event still queued
+        // when it is gone is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, number = extras.trackNumber, art] {
+                if (serial != extrasSerial_)
+                    return;
+                trackNumber_ = number;
+                artUrl_ = art.isEmpty() ? QString() : FileUrl(art);
+                announceChanges();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MprisService::announceSoon()
@@ -221,10 +249,9 @@ QVariantMap MprisService::metadata()
         m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
     if (extrasSerial_ != trackSerial_) {
         extrasSerial_ = trackSerial_;
-        const TagExtras extras = ReadTagExtras(track.path);
-        trackNumber_ = extras.trackNumber;
-        const QString art = CachePicture(extras, ArtCacheFolder());
-        artUrl_ = art.isEmpty() ? QString() : QUrl::fromLocalFile(art).toString(QUrl::FullyEncoded);
+        trackNumber_ = 0;
+        artUrl_.clear();
+        readExtras(trackSerial_, track.path);
     }
     if (trackNumber_ > 0)
         m.insert(QStringLiteral("xesam:trackNumber"), trackNumber_);

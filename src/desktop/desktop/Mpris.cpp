@@ -107,6 +107,13 @@ bool MprisService::registerOn(QDBusConnection bus)
     }
     bus_ = bus;
     registered_ = true;
+    const QString path = QString::fromLatin1(kObjectPath);
+    for (const char* member : {"Raise", "Quit"})
+        bus.connect(QString(), path, QStringLiteral("org.mpris.MediaPlayer2"), QString::fromLatin1(member), this,
+                    SLOT(callFromSignal(QDBusMessage)));
+    for (const char* member : {"Next", "Previous", "Pause", "PlayPause", "Stop", "Play", "Seek", "SetPosition", "OpenUri"})
+        bus.connect(QString(), path, QStringLiteral("org.mpris.MediaPlayer2.Player"), QString::fromLatin1(member), this,
+                    SLOT(callFromSignal(QDBusMessage)));
     announced_ = snapshot();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -126,6 +133,18 @@ bool MprisService::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void MprisService::callFromSignal(const QDBusMessage& signal)
+{
+    if (!registered_)
+        return;
+    // Handled as every call is, by the adaptors, with the signal's arguments.
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(bus_.baseService(), signal.path(), signal.interface(), signal.member());
+    call.setArguments(signal.arguments());
+    call.setAutoStartService(false);
+    bus_.send(call);
 }
 
 void MprisService::readExtras(quint64 serial, const QString& path)

@@ -3,8 +3,10 @@
 // (PLAY, PAUSE, STOP, NEXT, BACK, the seek bar), and nothing while a modal window is up. Play,
 // pause and seeking are offered whenever a track is loaded; Play while playing and Pause while
 // paused change nothing. Volume is the gain of the player's audio output, kept in the settings
-// file as [Desktop] Volume (a percentage). The cover picture and the track number are read from
-// the file on a thread of the service's own, so a track change never waits for them.
+// file as [Desktop] Volume (a percentage). A call acts whether or not its sender waits for the
+// reply; `dbus-send` without --print-reply sends a signal named like the method instead of a
+// call, and such a signal is taken as the call too. The cover picture and the track number are
+// read from the file on a thread of the service's own, so a track change never waits for them.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -66,6 +68,11 @@ public:
     // After a seek of the service's own (announced by itself): the next position is the new
     // baseline, not a jump.
     void forgetPosition() { lastPositionMs_ = -1; }
+
+public slots:
+    // A signal named like one of the methods (what `dbus-send` sends without --print-reply):
+    // made into that call to the player itself, sent without waiting for its reply.
+    void callFromSignal(const QDBusMessage& signal);
 
 signals:
     void positionJumped(qlonglong positionUs);

@@ -39,7 +39,7 @@ def main():
         for label, first in (("30 MB covers", 0), ("1 MB covers", 6)):
             times = []
             for i in range(first, first + 5):
-                st.wait_for("track %d" % i, lambda: st.metadata().get("xesam:title") == "Track %02d" % i, 10)
+                st.wait_for("track %d" % i, lambda: st.metadata_map().get("xesam:title") == "Track %02d" % i, 10)
                 start = time.monotonic()
                 st.send("reply", "Next")
                 times.append(time.monotonic() - start)
@@ -47,7 +47,7 @@ def main():
                   % (label, " ".join("%.3f" % t for t in times), max(times)))
             if first == 0:
                 st.send("reply", "Next")  # on to the 1 MB covers
-        st.wait_for("the last cover", lambda: st.metadata().get("mpris:artUrl"), 10)
+        st.wait_for("the last cover", lambda: st.metadata_map().get("mpris:artUrl"), 10)
         folder = os.path.join(cache, "vspl")
         files = os.listdir(folder) if os.path.isdir(folder) else []
         size = sum(os.path.getsize(os.path.join(folder, f)) for f in files)

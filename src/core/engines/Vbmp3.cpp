@@ -42,7 +42,7 @@ void* Vbmp3::symbol(const char* name) const
 }
 
 namespace {
-QByteArray Path(const QString& path) { return path.toUtf8(); }
+QByteArray Path(const QString& path) { return FileNameBytes(path); }
 } // namespace
 
 bool Vbmp3::init()

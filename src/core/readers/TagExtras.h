@@ -16,14 +16,21 @@ struct TagExtras {
 
 // The largest tag read; a larger one is read for its first part only.
 constexpr qint64 kMaxTagBytes = 32 * 1024 * 1024;
+// The largest picture taken; a larger one counts as none.
+constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
+// The picture cache holds at most this many files and bytes, the least recently used out first.
+constexpr int kArtCacheFiles = 32;
+constexpr qint64 kArtCacheBytes = 32 * 1024 * 1024;
 
 TagExtras ReadTagExtras(const QString& path);
 // The same from a whole file's bytes (for tests and fuzzing).
 TagExtras ParseTagExtras(const QByteArray& head, const QByteArray& tail128);
 
 // Writes `extras.picture` once into `cacheFolder` under a name made of its content and returns
-// its path; an existing file of that name is kept. Empty when there is no picture or it cannot
-// be written.
+// its path; an existing file of that name is kept (and counts as used now). The folder is the
+// user's alone (made 0700, refused when it is a link or another user's), each picture 0600; past
+// kArtCacheFiles or kArtCacheBytes the least recently used pictures are removed. Empty when there
+// is no picture, it is larger than kMaxPictureBytes, or it cannot be written.
 QString CachePicture(const TagExtras& extras, const QString& cacheFolder);
 
 } // namespace vspl::desktop

@@ -11,9 +11,9 @@
 #include "readers/vsmMIDIInfo.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
+#include "text/FileNames.h"
 #include "vspl/FileListBox.h"
 
-#include <QFileInfo>
 #include <QListWidget>
 #include <charconv>
 
@@ -122,7 +122,7 @@ void frmMain::LoadMci(bool doubleClick)
     else if (state.CurrentExt == QLatin1String("wav"))
         lblTitle->setText(WaveTitle(P.CurrentPath));
     else
-        lblTitle->setText(FileNameOf(P.CurrentPath));
+        lblTitle->setText(DisplayName(FileNameOf(P.CurrentPath)));
     lblTitle->setEnabled(true);
     RefreshLyrics(0);
 
@@ -177,7 +177,7 @@ void frmMain::LoadMpeg(bool doubleClick)
     const QString base = path.left(path.size() - 3);
     QString lyrics;
     for (const char* ext : {"txt", "lrc", "LRC"}) {
-        if (QFileInfo(base + QLatin1String(ext)).isFile()) {
+        if (KindOf(base + QLatin1String(ext)) == PathKind::File) {
             lyrics = base + QLatin1String(ext);
             break;
         }
@@ -190,7 +190,7 @@ void frmMain::LoadMpeg(bool doubleClick)
     SetLyricsLabelColour();
 
     const QString title = ReadText(P.InputInfo.title);
-    lblTitle->setText(title.isEmpty() ? File1->fileName(state.CurrentIndex) : title);
+    lblTitle->setText(title.isEmpty() ? DisplayName(File1->fileName(state.CurrentIndex)) : title);
     lblTitle->setEnabled(true);
     lblTime->setEnabled(true);
     lblTime->setText(TimeText(P.InputInfo.totalSec, 0));

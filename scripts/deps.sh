@@ -6,6 +6,8 @@ VSPL_PACKAGES=(
   # build
   cmake g++ pkg-config make
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # lrelease: the translations (src/i18n/*.ts) compiled at build time
+  qt6-l10n-tools
   libmpg123-dev libtag1-dev libfluidsynth-dev libsdl2-dev
   # libpulse's headers (the library itself is loaded by name when the output opens)
   libpulse-dev
@@ -22,9 +24,12 @@ VSPL_PACKAGES=(
   python3 dbus dbus-daemon clang libclang-rt-14-dev
   python3-mutagen
   # a real desktop session for the tests (tests/support/with-session.sh)
-  openbox pulseaudio pulseaudio-utils xdotool wmctrl
+  openbox pulseaudio pulseaudio-utils xdotool wmctrl x11-xserver-utils
   # a Wayland desktop for the tests: Weston with Xwayland, and Qt's Wayland platform
   weston xwayland qt6-wayland
+  # the accessibility bus and the client library screen readers use, and the locale sources
+  # the tests make en_US and ja_JP from (a clean machine has C.UTF-8 only)
+  at-spi2-core python3-pyatspi locales
   # the desktop's own clients and validators, used by the tests
   playerctl desktop-file-utils xdg-utils appstream lintian man-db
   # the Debian package (run.sh --deb)

@@ -7,6 +7,7 @@
 #include "desktop/Mpris.h"
 #include "player/MainPlayerControl.h"
 #include "player/frmMain.h"
+#include "skin/Translations.h"
 #include "vspl/profile.h"
 #include "vspl/shell.h"
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     vspl::shell::ForgetPlatformChoice();
     QApplication::setApplicationName(QStringLiteral("vspl"));
     QApplication::setDesktopFileName(QStringLiteral("vspl"));
+    // The messages in the user's language, before the first can be shown.
+    vspl::InstallTranslations();
 
     // A file or folder to open, from a file manager or the command line.
     const QString path = commandLine.path;

@@ -978,16 +978,17 @@ def case_linked_ini(player):
         fail("temporary files left: %s" % leftovers)
 
 
-def main():
+def main(cases=None, usage=__doc__):
+    """Runs the case named on the command line: case_NAME of `cases` (this file's by default)."""
     if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
+        print(usage, file=sys.stderr)
         return 2
     runtime, case = sys.argv[1], sys.argv[2]
     # Stopped from outside (a time-out): the player goes too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     player = Player(runtime)
     try:
-        globals()["case_" + case](player)
+        (cases or globals())["case_" + case](player)
     finally:
         player.stop()
     print("passed: " + case)

@@ -4,6 +4,10 @@
 #   --x11    an Xvfb server (1280x1024x24, 96 dpi) on a free display: DISPLAY
 #   --wm     openbox on it (implies --x11), waited for until it has taken the screen
 #   --dbus   a private session bus: DBUS_SESSION_BUS_ADDRESS
+#   --a11y   the accessibility bus of at-spi2-core on that session bus (implies --dbus), with
+#            a screen reader marked as running (org.a11y.Status IsEnabled, ScreenReaderEnabled;
+#            GTK_MODULES for GTK 2), as Orca marks it: toolkits expose their trees on it and
+#            python3-pyatspi reads them
 #   --weston a Wayland compositor (Weston, headless, 1280x1024): WAYLAND_DISPLAY,
 #            XDG_SESSION_TYPE=wayland, and no DISPLAY: clients run as native Wayland clients
 #   --xwayland  the same Weston with Xwayland beside it: DISPLAY is Xwayland's
@@ -12,7 +16,7 @@
 #            parec --latency-msec=20: the default buffers two seconds, lost when parec is killed)
 # Every service gets its own runtime folder under one temporary folder (VSPL_SESSION_DIR),
 # so nothing is shared with the user's own session or with another test running at once.
-# Usage: with-session.sh [--x11] [--wm] [--weston] [--xwayland] [--dbus] [--pulse] -- command [args...]
+# Usage: with-session.sh [--x11] [--wm] [--weston] [--xwayland] [--dbus] [--a11y] [--pulse] -- command [args...]
 # The command's exit status is returned; a service that does not come up fails with 77.
 #
 # Inside a session with --pulse, `with-session.sh --restart-pulse` stops its PulseAudio server
@@ -60,12 +64,13 @@ if [ "${1:-}" = --restart-pulse ]; then
   exit 0
 fi
 
-want_x11=0 want_wm=0 want_dbus=0 want_pulse=0 want_weston=0 want_xwayland=0
+want_x11=0 want_wm=0 want_dbus=0 want_pulse=0 want_weston=0 want_xwayland=0 want_a11y=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --x11) want_x11=1 ;;
     --wm) want_x11=1; want_wm=1 ;;
     --dbus) want_dbus=1 ;;
+    --a11y) want_dbus=1; want_a11y=1 ;;
     --weston) want_weston=1 ;;
     --xwayland) want_weston=1; want_xwayland=1 ;;
     --pulse) want_pulse=1 ;;
@@ -82,8 +87,13 @@ fi
 session=$(mktemp -d "${TMPDIR:-/tmp}/vspl-session.XXXXXX")
 chmod 700 "$session"
 pids=()
+groups=()
 cleanup() {
   local p
+  # Process groups of their own (the accessibility bus and what it starts), newest first.
+  for ((i = ${#groups[@]} - 1; i >= 0; i--)); do
+    kill -- "-${groups[i]}" 2>/dev/null
+  done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     p=${pids[i]}
     kill "$p" 2>/dev/null
@@ -175,6 +185,32 @@ if [ $want_dbus = 1 ]; then
   exec {bfd}>&-
   [ -n "$address" ] || fail "the session bus did not start"
   export DBUS_SESSION_BUS_ADDRESS=$address
+fi
+
+if [ $want_a11y = 1 ]; then
+  launcher=""
+  for f in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher \
+           /usr/lib/at-spi2/at-spi-bus-launcher; do
+    [ -x "$f" ] && { launcher=$f; break; }
+  done
+  [ -n "$launcher" ] || fail "at-spi-bus-launcher (at-spi2-core) is not installed"
+  # In a process group of its own, so the bus daemon and the registry it starts go with it.
+  # Settings stay in memory: nothing is written to the user's own configuration.
+  GSETTINGS_BACKEND=memory HOME=$session setsid "$launcher" --launch-immediately \
+    >"$session/a11y.log" 2>&1 &
+  groups+=($!)
+  a11y_ready() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
+      grep -q 'unix:'
+  }
+  wait_for 15 a11y_ready || fail "the accessibility bus did not start: $(tail -3 "$session/a11y.log")"
+  for property in IsEnabled ScreenReaderEnabled; do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+      org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:$property variant:boolean:true \
+      >/dev/null || fail "the accessibility bus refused $property"
+  done
+  # GTK 2 programs load their bridge only when asked, as a desktop with a screen reader asks.
+  export GTK_MODULES=gail:atk-bridge
 fi
 
 if [ $want_pulse = 1 ]; then

@@ -1,5 +1,6 @@
 #include "SkinnedWindow.h"
 
+#include "Accessibility.h"
 #include "LabelButton.h"
 #include "vsmCommon.h"
 
@@ -181,6 +182,7 @@ SkinnedWindow::SkinnedWindow(Kind kind, int widthTwips, int heightTwips, QWidget
       widthTwips_(widthTwips), heightTwips_(heightTwips),
       borderColour_(kind == Kind::Main ? 0x00000000 : kBorderColour)
 {
+    InstallSkinAccessibility();
     setFixedSize(TwipsToPxX(widthTwips), TwipsToPxY(heightTwips));
     QPalette p = palette();
     p.setColor(QPalette::Window, Colour(kBackColour));
@@ -213,13 +215,22 @@ int SkinnedWindow::topTwips() const { return static_cast<int>(std::lround(PxToTw
 
 void SkinnedWindow::addEscape(QWidget* control, LabelButton* target)
 {
-    escapes_.emplace_back(control, target);
+    addKeyPress(control, Qt::Key_Escape, target);
+}
+
+void SkinnedWindow::addKeyPress(QWidget* control, int key, LabelButton* target)
+{
+    keyPresses_.push_back({control, key, target});
     if (control != this)
         control->installEventFilter(this);
 }
 
 bool SkinnedWindow::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show && !focusArranged_) {
+        focusArranged_ = true;
+        ArrangeFocus(this);
+    }
     if (e->type() == QEvent::Show && !bordersDrawn_) {
         // A window that opens without taking the focus (the lyrics window beside the main
         // window) shows its border lines all the same.
@@ -241,29 +252,43 @@ bool SkinnedWindow::event(QEvent* e)
 
 bool SkinnedWindow::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() != Qt::Key_Escape)
-            return QWidget::eventFilter(watched, e);
-        for (auto& [control, target] : escapes_) {
-            if (control != watched)
-                continue;
-            if (e->type() == QEvent::KeyPress) {
-                // A held key repeats: only the first press counts.
-                if (!keyHeld_) {
-                    target->mouseDown(Qt::LeftButton);
-                    keyHeld_ = true;
-                }
-            } else if (!k->isAutoRepeat()) {
-                target->mouseUp(Qt::LeftButton);
-                keyHeld_ = false;
-                target->click();
-            }
-            return true;
-        }
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const KeyPress* found = nullptr;
+    for (const KeyPress& entry : keyPresses_) {
+        if (entry.control == watched && entry.key == k->key()) {
+            found = &entry;
+            break;
+        }
     }
-    return QWidget::eventFilter(watched, e);
+    // A key that reached the window from a control without a pattern of its own (a label the
+    // focus was moved to): Escape still closes a dialog.
+    if (!found && watched == this && k->key() == Qt::Key_Escape) {
+        for (const KeyPress& entry : keyPresses_) {
+            if (entry.key == Qt::Key_Escape) {
+                found = &entry;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return QWidget::eventFilter(watched, e);
+    LabelButton* target = found->target;
+    if (e->type() == QEvent::KeyPress) {
+        // A held key repeats: only the first press counts.
+        if (heldKey_ == 0 && target->isEnabled()) {
+            target->mouseDown(Qt::LeftButton);
+            heldKey_ = k->key();
+        }
+    } else if (!k->isAutoRepeat()) {
+        target->mouseUp(Qt::LeftButton);
+        if (heldKey_ == k->key())
+            heldKey_ = 0;
+        if (target->isEnabled())
+            target->click();
+    }
+    return true;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The skinned window every window of the player is built on: borderless, dark blue, sized in
 // twips, border lines drawn from its first activation on, moved by dragging its background, and
-// the Escape pattern of the dialogs.
+// the Escape pattern of the dialogs. Its controls take the keyboard focus in reading order
+// (skin/Accessibility.h).
 #pragma once
 
 #include <QWidget>
@@ -39,9 +40,13 @@ public:
     int topTwips() const;
 
     // The Escape pattern: Escape pressed on `control` presses `target` once (however long the
-    // key repeats); its release releases and clicks it.
+    // key repeats); its release releases and clicks it. Escape on a control of the window that
+    // has no pattern of its own (a label reached with Tab) presses the first target.
     void addEscape(QWidget* control, LabelButton* target);
-    bool keyHeld() const { return keyHeld_; }
+    // The same pattern for another key: `key` on `control` presses `target`, unless it is
+    // disabled.
+    void addKeyPress(QWidget* control, int key, LabelButton* target);
+    bool keyHeld() const { return heldKey_ != 0; }
 
 signals:
     void activated();
@@ -58,9 +63,15 @@ private:
     int widthTwips_, heightTwips_;
     std::uint32_t borderColour_;
     bool bordersDrawn_ = false;
-    bool keyHeld_ = false;
+    bool focusArranged_ = false;
+    int heldKey_ = 0;
     std::vector<DesignLine> lines_;
-    std::vector<std::pair<QWidget*, LabelButton*>> escapes_;
+    struct KeyPress {
+        QWidget* control;
+        int key;
+        LabelButton* target;
+    };
+    std::vector<KeyPress> keyPresses_;
 };
 
 // A press that may move `window` with the mouse, as if its title bar had been grabbed. Only the

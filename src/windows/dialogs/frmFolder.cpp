@@ -66,6 +66,14 @@ frmFolder::frmFolder(QWidget* parent) : DialogWindow(kWidth, kHeight, parent)
 
     Drive1->installEventFilter(this);
     Dir1->installEventFilter(this);
+    // Escape from a label the focus was moved to with Tab cancels as well.
+    addEscape(this, CmdBtn[1]);
+
+    // Names a screen reader says: the user folders by their paths.
+    lblUser1->setNameAsWritten();
+    lblUser2->setNameAsWritten();
+    Drive1->setAccessibleName(tr("Drive"));
+    Dir1->setAccessibleName(tr("Folder"));
 }
 
 void frmFolder::Load(const QString& fileListFolder, const QString& appFolder)

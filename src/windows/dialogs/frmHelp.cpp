@@ -44,6 +44,9 @@ frmHelp::frmHelp(QWidget* parent) : DialogWindow(kHelpWidth, kHelpHeight, parent
     }
     txtHelp->setPalette(p);
     EdgeTextBox(txtHelp, kTextColour);
+    txtHelp->setAccessibleName(tr("Help"));
+    // Tab goes on to the OK label (no tab can be typed into the text anyway).
+    txtHelp->setTabChangesFocus(true);
 
     Label3 = MakeButton(this, QStringLiteral("O  K"), 2580, 8280, 1275, 255, kCaptionColour, kColourAndMove);
     connect(Label3, &LabelButton::clicked, this, &DialogWindow::Unload);
@@ -112,7 +115,7 @@ void frmHelp::Load(int mainLeftTwips, const QString& appFolder)
     const QString file = HelpFile(appFolder);
     if (!QFileInfo(file).isFile()) {
         shell::ShowMessage(shell::MessageIcon::Error, QStringLiteral("Vesprine MediaPlayer"),
-                           QStringLiteral("Help.txtが見つかりません。"));
+                           tr("Help.txtが見つかりません。"));
         txtHelp->clear();
         return;
     }

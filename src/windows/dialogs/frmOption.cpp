@@ -17,8 +17,9 @@ frmOption::frmOption(QWidget* parent) : DialogWindow(kWidth, kHeight, parent)
     setFocusPolicy(Qt::StrongFocus);
 
     Frame1 = new Frame(this, QStringLiteral(" GLOBAL OPTION "), 120, 120, 2775, 795, kCaptionColour);
-    lblInTaskTray = MakeButton(Frame1, QStringLiteral(" 最小化時にタスクトレイに格納 "), 240, 360, 2355,
+    lblInTaskTray = MakeButton(Frame1, tr(" 最小化時にタスクトレイに格納 "), 240, 360, 2355,
                                255, kNotChosenColour, kMoveOnly);
+    lblInTaskTray->setCheckedByColour();
     lblInTaskTray->setFont(GothicFont(9, false, true));
     Label1 = MakeButton(this, QStringLiteral("O  K"), 120, 1080, 2775, 255, kCaptionColour, kColourAndMove);
 

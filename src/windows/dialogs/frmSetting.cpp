@@ -117,6 +117,22 @@ frmSetting::frmSetting(QWidget* parent) : DialogWindow(kWidth, kHeight, parent)
                        static_cast<QWidget*>(txtOutputFrame), static_cast<QWidget*>(txtOutputSleep),
                        static_cast<QWidget*>(List1)})
         addEscape(w, Label2[1]);
+    // Names a screen reader says; the choice labels are check boxes.
+    const char* rateNames[] = {QT_TR_NOOP("Full sampling rate"), QT_TR_NOOP("Half sampling rate"),
+                               QT_TR_NOOP("Quarter sampling rate")};
+    for (int i = 0; i < 3; ++i) {
+        lblOutputSam[i]->setAccessibleName(tr(rateNames[i]));
+        lblOutputSam[i]->setCheckedByColour();
+    }
+    lblChannels[0]->setAccessibleName(tr("Stereo"));
+    lblChannels[1]->setAccessibleName(tr("Mono"));
+    for (LabelButton* b : lblChannels)
+        b->setCheckedByColour();
+    List1->setAccessibleName(tr("Output rate"));
+    txtInputFrame->setAccessibleName(tr("Input frame"));
+    txtInputSleep->setAccessibleName(tr("Input sleep"));
+    txtOutputFrame->setAccessibleName(tr("Output frame"));
+    txtOutputSleep->setAccessibleName(tr("Output sleep"));
     setTabOrder(List1, txtInputFrame);
     setTabOrder(txtInputFrame, txtInputSleep);
     setTabOrder(txtInputSleep, txtOutputFrame);

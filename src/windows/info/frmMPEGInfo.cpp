@@ -173,6 +173,15 @@ frmMPEGInfo::frmMPEGInfo(QWidget* parent) : DialogWindow(kWidth, kHeight, parent
     connect(Label1, &LabelButton::clicked, this, &DialogWindow::Unload);
     connect(cboGenre, &QComboBox::activated, this, [this] { genrePicked_ = true; });
 
+    // Names a screen reader says for the tag's boxes and the labels.
+    txtTitle->setAccessibleName(tr("Title"));
+    txtArtist->setAccessibleName(tr("Artist"));
+    txtAlbum->setAccessibleName(tr("Album"));
+    txtYear->setAccessibleName(tr("Year"));
+    cboGenre->setAccessibleName(tr("Genre"));
+    txtComment->setAccessibleName(tr("Comment"));
+    TagWrite->setAccessibleName(tr("Write tag"));
+
     addEscape(this, Label1);
     for (QWidget* w : {static_cast<QWidget*>(txtTitle), static_cast<QWidget*>(txtArtist),
                        static_cast<QWidget*>(txtAlbum), static_cast<QWidget*>(txtYear),

@@ -39,22 +39,47 @@ void SeekBarBox::drawEdges(std::uint32_t colour)
     update();
 }
 
+void SeekBarBox::setPosition(std::function<double()> position, std::function<double()> length,
+                             std::function<void(double)> seek)
+{
+    position_ = std::move(position);
+    length_ = std::move(length);
+    seek_ = std::move(seek);
+}
+
 void SeekBarBox::paintEvent(QPaintEvent*)
 {
-    if (!hasEdges_)
-        return;
     QPainter p(this);
-    p.setPen(Colour(edgeColour_));
-    const int w = width() - 1, h = height() - 1;
-    p.drawLine(0, 0, w, 0);
-    p.drawLine(0, 0, 0, h);
-    p.drawLine(0, h, w, h);
-    p.drawLine(w, 0, w, h);
+    if (hasEdges_) {
+        p.setPen(Colour(edgeColour_));
+        const int w = width() - 1, h = height() - 1;
+        p.drawLine(0, 0, w, 0);
+        p.drawLine(0, 0, 0, h);
+        p.drawLine(0, h, w, h);
+        p.drawLine(w, 0, w, h);
+    }
+    // The focus mark of the seek bar, drawn over the played part inside it as well.
+    const auto* bar = qobject_cast<const SeekBarBox*>(parentWidget());
+    const QWidget* focused = hasFocus() ? this : bar && bar->hasFocus() ? bar : nullptr;
+    if (focused)
+        DrawFocusMark(p, focused, focused->rect().translated(mapFrom(focused, QPoint(0, 0))).adjusted(1, 1, -1, -1));
 }
 
 void SeekBarBox::mousePressEvent(QMouseEvent* e)
 {
     emit mouseDown(e->button(), e->position().toPoint());
+}
+
+void SeekBarBox::focusInEvent(QFocusEvent* e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void SeekBarBox::focusOutEvent(QFocusEvent* e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 // ---- Controls ---------------------------------------------------------------------------------
@@ -168,12 +193,55 @@ void frmMain::buildControls()
     List1->setFrameShape(QFrame::StyledPanel);
     List1->setEnabled(false);
     List1->hide();
+
+    // What a screen reader says for each control: the captions as a person says them, the
+    // states the colours show, and the seek bar as a slider over the track in seconds.
+    lblVer->setAccessibleName(tr("About"));
+    imgOption->setAccessibleName(tr("Options"));
+    imgSetting->setAccessibleName(tr("Engine settings"));
+    MinBtn->setAccessibleName(tr("Minimise"));
+    EndBtn->setAccessibleName(tr("Close"));
+    lblTime->setTextOnly();
+    lblTitle->setNameAsWritten();
+    lblTitle->setAccessibleDescription(tr("Track information"));
+    CmdBtn[CmdPlay]->setAccessibleName(tr("Play"));
+    CmdBtn[CmdStop]->setAccessibleName(tr("Stop"));
+    CmdBtn[CmdPause]->setAccessibleName(tr("Pause"));
+    CmdBtn[CmdBack]->setAccessibleName(tr("Back"));
+    CmdBtn[CmdNext]->setAccessibleName(tr("Next"));
+    CmdBtn[CmdFolderSelect]->setAccessibleName(tr("Folder select"));
+    lblPrev->setAccessibleName(tr("Step back"));
+    lblStep->setAccessibleName(tr("Step forward"));
+    lblOneRepeat->setAccessibleName(tr("One repeat"));
+    lblOneRepeat->setChecked([this] { return state.OneRepeat; });
+    lblAllRepeat->setAccessibleName(tr("All repeat"));
+    lblAllRepeat->setChecked([this] { return state.AllRepeat; });
+    lblVolume->setAccessibleName(tr("Volume"));
+    lblLyrics->setAccessibleName(tr("Lyrics"));
+    lblLyrics->setChecked([] { return Program().ShowLyrics == 1; });
+    Label2->setAccessibleName(tr("Music list"));
+    Label2->setChecked([this] { return state.ShowTitle; });
+    File1->setAccessibleName(tr("File list"));
+    List1->setAccessibleName(tr("Music list"));
+    picSeekBar->setAccessibleName(tr("Position"));
+    // While STEP or PREV is held an MPEG track's position moves on the bar before the engine
+    // is sent there: the value is the position shown.
+    picSeekBar->setPosition([this] { return Timer2.isActive() && Program().IsMpegAudio
+                                                ? double(state.SeekSeconds)
+                                                : TrackPositionMs() / 1000.0; },
+                            [this] { return TrackLengthMs() / 1000.0; },
+                            [this](double seconds) { DesktopSeek(static_cast<std::int64_t>(seconds * 1000)); });
+    // The keyboard: Tab reaches the seek bar, where Left and Right are PREV and STEP.
+    picSeekBar->setFocusPolicy(Qt::TabFocus);
+    addKeyPress(picSeekBar, Qt::Key_Left, lblPrev);
+    addKeyPress(picSeekBar, Qt::Key_Right, lblStep);
 }
 
 void frmMain::setProgressTwips(double twips)
 {
     progressTwips_ = twips;
     picNowSeekBar->setGeometry(0, 0, TwipsToPxX(twips), picSeekBar->height());
+    NotifyValueChanged(picSeekBar);
 }
 
 // ---- Chrome -----------------------------------------------------------------------------------

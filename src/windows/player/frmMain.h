@@ -6,6 +6,7 @@
 #include "state/PlayerControl.h"
 #include "state/ProgramState.h"
 #include "engines/Mci.h"
+#include "skin/Accessibility.h"
 #include "skin/SkinnedWindow.h"
 #include "text/TextHelpers.h"
 
@@ -27,7 +28,9 @@ class TrayIcon;
 }
 
 // A picture box that keeps what was drawn into it: the seek bar keeps its four edge lines.
-class SeekBarBox : public QWidget {
+// Given a position, it is a slider to a screen reader: the position and the track's length in
+// seconds.
+class SeekBarBox : public QWidget, public AccessibleRange {
     Q_OBJECT
 public:
     explicit SeekBarBox(QWidget* parent);
@@ -37,17 +40,35 @@ public:
     void setBackColour(std::uint32_t colour);
     std::uint32_t backColour() const { return back_; }
 
+    // The position and length it shows, in seconds, and the seek to a position.
+    void setPosition(std::function<double()> position, std::function<double()> length,
+                     std::function<void(double)> seek);
+    bool hasAccessibleRange() const override { return bool(position_); }
+    double accessibleValue() const override { return position_ ? position_() : 0; }
+    double accessibleMaximum() const override { return length_ ? length_() : 0; }
+    // A screen reader's step: five seconds.
+    double accessibleStep() const override { return 5; }
+    void setAccessibleValue(double seconds) override
+    {
+        if (seek_)
+            seek_(seconds);
+    }
+
 signals:
     void mouseDown(Qt::MouseButton button, QPoint pos);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     bool hasEdges_ = false;
     std::uint32_t edgeColour_ = 0;
     std::uint32_t back_ = 0;
+    std::function<double()> position_, length_;
+    std::function<void(double)> seek_;
 };
 
 // The window's own state (flags hold true/false; the settings file writes them as True/False).

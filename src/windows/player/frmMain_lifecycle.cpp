@@ -59,7 +59,7 @@ bool frmMain::Load()
     Vbmp3& engine = Vbmp3::instance();
     if (!engine.load(state.AppFolder) || !engine.init()) {
         shell::ShowMessage(shell::MessageIcon::Error, QStringLiteral("Vspl"),
-                           QStringLiteral("VBMP3.DLLの初期化に失敗しました。"));
+                           tr("VBMP3.DLLの初期化に失敗しました。"));
         return false;
     }
     LoadMciService(state.AppFolder);
@@ -72,9 +72,9 @@ bool frmMain::Load()
     if (EngineVersion < 150) {
         shell::ShowMessage(
             shell::MessageIcon::Exclamation, QStringLiteral("Vesprine MediaPlayer"),
-            QStringLiteral("現在インストールされているVBMP3.DLLはこのソフト」が開発された環境で使用\n"
-                           "されていたもの（バージョン1.50）よりも古いものです。\n"
-                           "バージョン1.50よりも古いDLLを使っている場合、MPEGAudioの動作は保証出来ません。。"));
+            tr("現在インストールされているVBMP3.DLLはこのソフト」が開発された環境で使用\n"
+               "されていたもの（バージョン1.50）よりも古いものです。\n"
+               "バージョン1.50よりも古いDLLを使っている場合、MPEGAudioの動作は保証出来ません。。"));
     }
 
     ShowLyricsAtStartUp();
@@ -148,6 +148,10 @@ void frmMain::LoadSavedEntry()
         lblPrev->setEnabled(true);
         lblStep->setEnabled(true);
     }
+    // Loaded after the window was shown: an activation that came first drew the seek bar for
+    // the empty list; it is drawn for the list as it now is.
+    if (isActiveWindow())
+        DrawSeekBar(File1->listCount() > 0);
 }
 
 void frmMain::QueryUnload()

@@ -204,7 +204,16 @@ private slots:
         Open(Tones({"a.wav", "b.wav"}), false, 0);
         w_->lblOneRepeat_Click();
         w_->File1_DblClick();
-        QTest::qWait(2500); // past the end, twice
+        // The one-second track starts again twice: its position goes back each time.
+        int restarts = 0;
+        std::int64_t last = 0;
+        const auto restartedTwice = [&] {
+            const std::int64_t now = w_->TrackPositionMs();
+            restarts += now < last ? 1 : 0;
+            last = now;
+            return restarts >= 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(restartedTwice(), 8000);
         QCOMPARE(w_->state.CurrentFile, QString("a.wav"));
         QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
         MciCommand("status MediaFile mode", w_->state.MciReturn);

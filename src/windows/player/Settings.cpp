@@ -66,7 +66,8 @@ void frmMain::ReadSettings()
     const std::string file = paths_.settingsFile.toStdString();
     // One load of the file for all 21 keys; each answer goes through the 255-byte buffer.
     const profile::ProfileFile ini(file);
-    auto& buffer = state.MciReturn.bytes;
+    MciBuffer& answer = Playback::instance().answer();
+    auto& buffer = answer.bytes;
     // Each answer goes through the 255-byte buffer: cut to 254 bytes (never inside a character)
     // and read back up to its first NUL.
     const auto get = [&](const char* section, const char* key, const QString& def) {
@@ -74,7 +75,7 @@ void frmMain::ReadSettings()
         const std::size_t n = codec::Utf8PrefixLength(value, 254);
         buffer.fill('\0', 255);
         std::memcpy(buffer.data(), value.data(), n);
-        return state.MciReturn.text();
+        return answer.text();
     };
     auto& P = Program();
 

@@ -155,9 +155,8 @@ void frmMain::QueryUnload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    MciCommand(QStringLiteral("close MediaFile"), state.MciReturn);
     // From here on a step that fails is skipped and the next one runs.
-    Vbmp3::instance().free();
+    Playback::instance().shutDown();
     tray->remove();
     state.AppFolder = paths_.appFolder;
     // A position outside the 16-bit range keeps the value read at start-up.

@@ -1,4 +1,6 @@
-// ReadSettings and WriteSettings: the only code that touches vspl.ini.
+// ReadSettings and WriteSettings: the main window's keys of vspl.ini, read once at start-up and
+// written once at shut-down. (The media controls keep the volume in the same file, and start-up
+// reads the saved entry early to warm the media service.)
 #include "frmMain.h"
 
 #include "skin/vsmCommon.h"

@@ -7,7 +7,7 @@
 #include "readers/AviHeader.h"
 #include "companions/frmAVI.h"
 #include "info/vsmGetWaveInfo.h"
-#include "readers/vsmMIDIInfo.h"
+#include "Titles.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"

@@ -1,6 +1,6 @@
 // What the media controls show of an MPEG file's tag beyond the engine's record: the track
-// number and the cover picture. Read-only, straight from the file: an ID3v2 tag (2.2, 2.3, 2.4,
-// unsynchronised or not) at its start, and an ID3v1.1 track number at its end.
+// number and the cover picture, which the engine reads from the tag; and the cache of cover
+// pictures the media controls hand to the desktop as files.
 #pragma once
 
 #include <QByteArray>
@@ -14,12 +14,12 @@ struct TagExtras {
     QString pictureSuffix; // "jpg", "png", "gif", "webp" or "bmp", from the picture's own bytes
 };
 
-// The largest tag read; a larger one is read for its first part only.
-constexpr qint64 kMaxTagBytes = 32 * 1024 * 1024;
-
-TagExtras ReadTagExtras(const QString& path);
-// The same from a whole file's bytes (for tests and fuzzing).
-TagExtras ParseTagExtras(const QByteArray& head, const QByteArray& tail128);
+// The kind of picture its own first bytes show: "jpg", "png", "gif", "webp" or "bmp"; empty
+// for none of these.
+QString PictureSuffix(const QByteArray& data);
+// The extras of a track number and a picture as the engine gives them: a picture that is none
+// of the kinds above is left out.
+TagExtras TagExtrasOf(int trackNumber, const QByteArray& picture);
 
 // Writes `extras.picture` once into `cacheFolder` under a name made of its content and returns
 // its path; an existing file of that name is kept. Empty when there is no picture or it cannot

@@ -208,7 +208,7 @@ QVariantMap MprisService::metadata()
     if (!track.mpegAudio)
         return m;
     // The engine's tag record (which the tag editor keeps up to date), and what it does not
-    // hold read from the file once per track.
+    // hold asked of the engine once per track.
     const QString& artist = track.artist;
     const QString& album = track.album;
     const QString& genre = track.genre;
@@ -220,7 +220,7 @@ QVariantMap MprisService::metadata()
         m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
     if (extrasSerial_ != trackSerial_) {
         extrasSerial_ = trackSerial_;
-        const TagExtras extras = ReadTagExtras(track.path);
+        const TagExtras extras = TagExtrasOf(player_.trackNumber(), player_.picture());
         trackNumber_ = extras.trackNumber;
         const QString art = CachePicture(extras, ArtCacheFolder());
         artUrl_ = art.isEmpty() ? QString() : QUrl::fromLocalFile(art).toString(QUrl::FullyEncoded);

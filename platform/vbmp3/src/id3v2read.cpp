@@ -858,7 +858,11 @@ std::string FrameContent(const Id3v2Header& h, std::string data, unsigned char f
     return compressed ? Inflate(data, kLyricsFrameLimit) : data;
 }
 
-void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
+// Walks a tag body's frames (after an extended header), up to the padding or a frame that runs
+// past the body: `frame(id, flags, offset, size)` for each, with the offset of its content;
+// it returns false to stop the walk.
+template <class F>
+void WalkFrames(const Id3v2Header& h, Id3v2Source& src, F&& frame)
 {
     const std::size_t n = src.size();
     std::size_t pos = 0;
@@ -870,7 +874,7 @@ void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
         pos = ext;
     }
     const std::size_t headerSize = h.major < 3 ? 6 : 10;
-    while (pos + headerSize <= n && !(out.synced && out.unsynced)) {
+    while (pos + headerSize <= n) {
         const std::string head(src.get(pos, headerSize));
         if (head.size() < headerSize || head[0] == '\0')
             break;  // padding
@@ -886,17 +890,39 @@ void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
         }
         if (size > n - pos - headerSize)
             break;
+        if (!frame(id, flags, pos + headerSize, size))
+            break;
+        pos += headerSize + size;
+    }
+}
+
+// Reads a tag's body with `read(body)`, a 2.2 or 2.3 tag's unsynchronisation undone first.
+template <class F>
+void ReadBody(const Id3v2Header& header, Id3v2Source& body, F&& read)
+{
+    if (header.unsync && header.major <= 3) {
+        const std::string all = Resynch(body.get(0, body.size()));
+        Id3v2Memory memory(all);
+        read(memory);
+        return;
+    }
+    read(body);
+}
+
+void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
+{
+    WalkFrames(h, src, [&](std::string_view id, unsigned char flags, std::size_t at, std::size_t size) {
         const bool synced = id == "SYLT" || id == "SLT";
         const bool unsynced = id == "USLT" || id == "ULT";
         if (((synced && !out.synced) || (unsynced && !out.unsynced)) && size <= kLyricsFrameLimit) {
-            const std::string data = FrameContent(h, std::string(src.get(pos + headerSize, size)), flags);
+            const std::string data = FrameContent(h, std::string(src.get(at, size)), flags);
             if (synced)
                 ReadSynced(data, out);
             else
                 ReadUnsynced(data, out);
         }
-        pos += headerSize + size;
-    }
+        return !(out.synced && out.unsynced);
+    });
 }
 
 // The number a track frame's text begins with ("7/12" is 7); 0 when it begins with none.
@@ -967,39 +993,14 @@ bool ReadPicture(std::string_view d, bool v22, int& type, std::string& picture)
 
 void ExtrasFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Extras& out)
 {
-    const std::size_t n = src.size();
-    std::size_t pos = 0;
-    if (h.extended) {
-        const std::string_view e = src.get(0, 4);
-        const std::size_t ext = h.major == 3 ? std::size_t{ReadBigEndian(e)} + 4 : ReadSynchSafe(e);
-        if (ext > n)
-            return;
-        pos = ext;
-    }
-    const std::size_t headerSize = h.major < 3 ? 6 : 10;
     int bestType = -1;
-    while (pos + headerSize <= n) {
-        const std::string head(src.get(pos, headerSize));
-        if (head.size() < headerSize || head[0] == '\0')
-            break;  // padding
-        const std::string_view hv(head);
-        const std::string_view id = hv.substr(0, h.major < 3 ? 3 : 4);
-        std::size_t size = 0;
-        unsigned char flags = 0;
-        if (h.major < 3) {
-            size = ReadBigEndian(hv.substr(3, 3));
-        } else {
-            size = h.major == 3 ? ReadBigEndian(hv.substr(4, 4)) : ReadSynchSafe(hv.substr(4, 4));
-            flags = static_cast<unsigned char>(head[9]);
-        }
-        if (size > n - pos - headerSize)
-            break;
+    WalkFrames(h, src, [&](std::string_view id, unsigned char flags, std::size_t at, std::size_t size) {
         const bool track = (id == "TRCK" || id == "TRK") && out.trackNumber == 0;
         const bool picture = (id == "APIC" || id == "PIC") && bestType != 3;
         // A compressed frame is passed over: neither a number nor a picture is worth inflating.
         const bool compressed = (h.major == 3 && (flags & 0x80)) || (h.major >= 4 && (flags & 0x08));
         if ((track || picture) && !compressed && size <= kPictureFrameLimit) {
-            const std::string data = FrameContent(h, std::string(src.get(pos + headerSize, size)), flags);
+            const std::string data = FrameContent(h, std::string(src.get(at, size)), flags);
             if (track) {
                 out.trackNumber = LeadingNumber(data);
             } else {
@@ -1012,8 +1013,8 @@ void ExtrasFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Extras& out)
                 }
             }
         }
-        pos += headerSize + size;
-    }
+        return true;
+    });
 }
 
 } // namespace
@@ -1021,25 +1022,13 @@ void ExtrasFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Extras& out)
 void ReadId3v2Extras(const Id3v2Header& header, Id3v2Source& body, Id3v2Extras& out)
 {
     out = Id3v2Extras{};
-    if (header.unsync && header.major <= 3) {
-        const std::string all = Resynch(body.get(0, body.size()));
-        Id3v2Memory memory(all);
-        ExtrasFrames(header, memory, out);
-        return;
-    }
-    ExtrasFrames(header, body, out);
+    ReadBody(header, body, [&](Id3v2Source& src) { ExtrasFrames(header, src, out); });
 }
 
 void ReadId3v2Lyrics(const Id3v2Header& header, Id3v2Source& body, Id3v2Lyrics& out)
 {
     out = Id3v2Lyrics{};
-    if (header.unsync && header.major <= 3) {
-        const std::string all = Resynch(body.get(0, body.size()));
-        Id3v2Memory memory(all);
-        LyricsFrames(header, memory, out);
-        return;
-    }
-    LyricsFrames(header, body, out);
+    ReadBody(header, body, [&](Id3v2Source& src) { LyricsFrames(header, src, out); });
 }
 
 } // namespace vbmp3

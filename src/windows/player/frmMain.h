@@ -5,7 +5,7 @@
 
 #include "state/PlayerControl.h"
 #include "state/ProgramState.h"
-#include "engines/Playback.h"
+#include "state/Playback.h"
 #include "skin/SkinnedWindow.h"
 #include "text/TextHelpers.h"
 

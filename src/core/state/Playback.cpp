@@ -1,6 +1,6 @@
 #include "Playback.h"
 
-#include "Vbmp3.h"
+#include "engines/Vbmp3.h"
 #include "state/ProgramState.h"
 #include "text/TextHelpers.h"
 

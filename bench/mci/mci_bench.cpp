@@ -6,6 +6,8 @@
 //   mci_bench wave <file.wav>            play in real time through the audio device (CPU is
 //                                        measured by the caller)
 // Each prints "seconds=<wall> media=<media seconds>" on one line.
+//   mci_bench open <file>                open the file once: "seconds=<the open> opened=<0|1>
+//                                        peak_mb=<the process's peak resident memory>"
 #include "picture.h"
 #include "vsplmci.h"
 #include "vspl/audio.h"
@@ -24,6 +26,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,16 +217,31 @@ int wave(const char* path)
     return 0;
 }
 
+int openOnce(const char* path)
+{
+    char buffer[256] = {0};
+    const double start = now();
+    const int error = mciSendString((std::string("open \"") + path + "\" Alias MediaFile").c_str(), buffer, 255, nullptr);
+    const double seconds = now() - start;
+    mciSendString("close MediaFile", buffer, 255, nullptr);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("seconds=%.3f opened=%d peak_mb=%.0f\n", seconds, error == 0 ? 1 : 0, usage.ru_maxrss / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::strcmp(argv[1], "open") == 0)
+        return openOnce(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "midi") == 0)
         return midi(argv[2]);
     if (argc >= 5 && std::strcmp(argv[1], "avi") == 0)
         return avi(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc >= 3 && std::strcmp(argv[1], "wave") == 0)
         return wave(argv[2]);
-    std::fprintf(stderr, "usage: mci_bench midi FILE | avi FILE W H | wave FILE\n");
+    std::fprintf(stderr, "usage: mci_bench midi FILE | avi FILE W H | wave FILE | open FILE\n");
     return 2;
 }

@@ -4,6 +4,8 @@
   MIDI render throughput     mci_bench midi   vs  fluidsynth -ni -F out.raw <SoundFont> file.mid
   AVI decode + convert       mci_bench avi    vs  ffmpeg -i file.avi -f null -
   WAVE real-time playback    mci_bench wave   vs  ffplay -nodisp -autoexit file.wav   (CPU time)
+  MIDI open, memory          mci_bench open   on songs of many events: 63 MB of program changes
+                                              (past the event limit) and one at the limit
 
 usage: bench/mci/run.py [build folder, default build]   (needs the mci_bench target built)
 Every figure is the best of a few runs; both sides use SDL's dummy audio driver for playback.
@@ -77,6 +79,13 @@ def make_midi(path, seconds=60):
         f.write(data)
 
 
+def make_program_changes(path, events):
+    """One track of `events` program changes, one tick apart, with running status."""
+    body = b"\x00\xC0\x05" + b"\x01\x05" * (events - 1) + b"\x00\xFF\x2F\x00"
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(body)) + body)
+
+
 def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", *args], check=True)
 
@@ -118,6 +127,19 @@ def main():
         rwall, _, _ = best(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", avi, "-f", "null", "-"])
         print("%-34s %10.0f/s %10.0f/s %8.2f %s" % ("AVI decode+convert (pictures/s)", pictures / wall,
                                                      pictures / rwall, rwall / wall, ">= 0.95"))
+
+        # MIDI open: the time of the open (the player's window waits for it) and the peak memory,
+        # for a 63 MB song of program changes (two bytes an event: past the limit, refused) and a
+        # song of as many events as the limit allows.
+        if soundfont:
+            for label, events in (("63 MB of program changes", (63 << 20) // 2), ("4,194,304 events", 1 << 22)):
+                big = os.path.join(tmp, "events.mid")
+                make_program_changes(big, events)
+                out = run([BENCH, "open", big])[2]
+                fields = dict(f.split("=") for f in out.split())
+                print("%-34s %10.2f s %8s MB   opened=%s %s" % ("MIDI open, " + label, float(fields["seconds"]),
+                                                           fields["peak_mb"], fields["opened"], "< 1 s, < 200 MB"))
+                os.remove(big)
 
         # WAVE: CPU time of real-time playback.
         _, cpu, _ = best([BENCH, "wave", wav], key=1, runs=2)

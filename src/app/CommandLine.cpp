@@ -3,7 +3,6 @@
 #include "desktop/InstanceHandover.h"
 #include "text/TextHelpers.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 #ifndef VSPL_VERSION
@@ -86,12 +85,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
     const QString path = desktop::PathFromArguments({QStringLiteral("--"), given}, currentFolder);
     if (path.isEmpty())
         return Error(QStringLiteral("%1: only local files can be opened").arg(given));
-    const QFileInfo info(path);
-    if (!info.exists())
+    const PathKind kind = KindOf(path);
+    if (kind == PathKind::Missing)
         return Error(QStringLiteral("%1: no such file or folder").arg(given));
-    if (info.isFile() && !Playable(info.fileName()))
+    if (kind == PathKind::File && !Playable(FileNameOf(path)))
         return Error(QStringLiteral("%1: not a file the player plays (mp3, mp2, mp1, mid, wav, avi)").arg(given));
-    if (!info.isFile() && !info.isDir())
+    if (kind == PathKind::Other)
         return Error(QStringLiteral("%1: not a file or folder").arg(given));
     line.path = path;
     return line;

@@ -2,10 +2,10 @@
 
 #include "engines/EngineLibrary.h"
 #include "engines/Vbmp3.h"
+#include "text/FileNames.h"
 #include "vspl/profile.h"
 
 #include <QEvent>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QObject>
 #include <QPointer>
@@ -32,7 +32,7 @@ void WarmMediaService(const QString& appFolder, const QString& file)
     if (!send)
         return;
     char answer[255] = {};
-    const QByteArray open = "open \"" + file.toUtf8() + "\" Alias vspl_startup_warmup";
+    const QByteArray open = "open \"" + FileNameBytes(file) + "\" Alias vspl_startup_warmup";
     if (send(open.constData(), answer, sizeof answer, nullptr) == 0)
         send("close vspl_startup_warmup", answer, sizeof answer, nullptr);
 }
@@ -42,15 +42,16 @@ void WarmMediaService(const QString& appFolder, const QString& file)
 QString StartupWarmup::SavedMediaServiceFile(const QString& settingsFile)
 {
     const profile::ProfileFile ini(settingsFile.toStdString());
-    const QString folder = QString::fromStdString(ini.get("AppSetting", "FPath", ""));
-    const QString name = QString::fromStdString(ini.get("AppSetting", "PlayFile", ""));
+    // Names as the player saves them: their bytes.
+    const QString folder = FileNameFromBytes(ini.get("AppSetting", "FPath", ""));
+    const QString name = FileNameFromBytes(ini.get("AppSetting", "PlayFile", ""));
     // The player tells the engines apart by the last three characters of the name.
     const QString ext = name.right(3).toLower();
     if (folder.isEmpty() || name.isEmpty() ||
         (ext != QLatin1String("mid") && ext != QLatin1String("wav") && ext != QLatin1String("avi")))
         return {};
     const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-    return QFileInfo(path).isFile() ? path : QString();
+    return KindOf(path) == PathKind::File ? path : QString();
 }
 
 StartupWarmup::StartupWarmup(const QString& appFolder, const QString& settingsFile)

@@ -33,10 +33,13 @@ int main(int argc, char** argv)
     mallopt(M_ARENA_MAX, 1);
 
     // --help, --version and mistakes answer on the terminal: no window, no instance check.
+    // Arguments are file names: their bytes are kept, UTF-8 or not.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const vspl::CommandLine commandLine = vspl::ParseCommandLine(arguments, QDir::currentPath());
+        arguments << vspl::FileNameFromBytes(argv[i]);
+    std::error_code cwdError;
+    const std::string cwd = std::filesystem::current_path(cwdError).native();
+    const vspl::CommandLine commandLine = vspl::ParseCommandLine(arguments, vspl::FileNameFromBytes(cwd));
     if (const int status = vspl::ReportCommandLine(commandLine); status >= 0)
         return status;
 

@@ -193,3 +193,52 @@ TEST(Codec, UnmarkedTextAlwaysDecodesToUtf8)
     }
     unsetenv("LC_ALL");
 }
+
+// File names keep their bytes through text: valid UTF-8 is plain text, every other byte is kept
+// as its own code unit and given back as the same byte, wherever it stands.
+TEST(Codec, FileNamesKeepTheirBytes)
+{
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+        bool raw;
+    };
+    const Case cases[] = {
+        {"", u"", false},
+        {"Tone.mp3", u"Tone.mp3", false},
+        {"Caf\xC3\xA9.mp3", u"Caf\u00E9.mp3", false},
+        {"\xF0\x9F\x8E\xB5.mid", u"\U0001F3B5.mid", false},
+        {"Caf\xE9.mp3", u"Caf\xDCE9.mp3", true},                        // Latin-1
+        {"\x93\xFA\x96\x7B.mp3", u"\xDC93\xDCFA\xDC96{.mp3", true},     // Shift-JIS: 0x7B is "{"
+        {"\xC3\xA9\xE9", u"\u00E9\xDCE9", true},                        // UTF-8 and Latin-1 mixed
+        {"\xE6\x97", u"\xDCE6\xDC97", true},                            // a cut sequence
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80", true},                  // an encoded surrogate
+        {"\xC0\xAF", u"\xDCC0\xDCAF", true},                            // an overlong slash
+        {"\xFF/\x80", u"\xDCFF/\xDC80", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameFromBytes(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(NameToBytes(c.text), c.bytes) << c.bytes;
+        EXPECT_EQ(NameHoldsRawBytes(c.text), c.raw) << c.bytes;
+    }
+    // Every byte after every lead byte round-trips.
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string bytes{'x', char(a), char(b), char(0x80), 'y'};
+            ASSERT_EQ(NameToBytes(NameFromBytes(bytes)), bytes) << a << " " << b;
+        }
+    }
+    // A lone surrogate that no name of bytes gives is written as U+FFFD.
+    EXPECT_EQ(NameToBytes(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+// A name that is not UTF-8 reads through the locale's legacy code page; a UTF-8 name as it is.
+TEST(Codec, NamesDisplayThroughTheCodePage)
+{
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    EXPECT_EQ(NameForDisplay(NameFromBytes("Caf\xE9.mp3")), "Caf\xC3\xA9.mp3");
+    EXPECT_EQ(NameForDisplay(u"Caf\u00E9.mp3"), "Caf\xC3\xA9.mp3");
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(NameForDisplay(NameFromBytes("\x93\xFA\x96\x7B.mid")), "\xE6\x97\xA5\xE6\x9C\xAC.mid");
+    unsetenv("LC_ALL");
+}

@@ -134,7 +134,8 @@ try:
     check(meta("xesam:artist") == "The Artist", "artist: " + meta("xesam:artist"))
     check(meta("xesam:album") == "The Album", "album: " + meta("xesam:album"))
     check(meta("xesam:genre") == "Jazz", "genre: " + meta("xesam:genre"))
-    check(meta("xesam:trackNumber") == "3", "trackNumber: " + meta("xesam:trackNumber"))
+    # The track number and the cover come from the file on a thread of their own, a moment later.
+    wait_for(lambda: meta("xesam:trackNumber") == "3" and meta("mpris:artUrl"), "the track number and the cover")
     check(unquote(urlparse(meta("xesam:url")).path) == tagged, "url: " + meta("xesam:url"))
     length = int(meta("mpris:length"))
     check(abs(length - 2500000) <= 30000, f"MP3 length {length} us, not 2.5 s")

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace vspl::desktop;
 
@@ -76,12 +77,8 @@ QByteArray V1(int track)
     return tag;
 }
 
-// What the media controls take from a file of these bytes, through the engine.
-TagExtras Read(const QString& path)
-{
-    vspl::Vbmp3& engine = vspl::Vbmp3::instance();
-    return TagExtrasOf(engine.fileTrackNumber(path), engine.filePicture(path));
-}
+// What the media controls take from a file, through the engine.
+TagExtras Read(const QString& path) { return ReadTagExtras(path); }
 TagExtras ReadBytes(const QTemporaryDir& dir, const QByteArray& bytes)
 {
     const QString path = dir.filePath("file.mp3");
@@ -219,16 +216,77 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), kPng);
-        const QDateTime written = QFileInfo(path).lastModified();
-        QTest::qWait(20);
+        struct stat first {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &first) == 0);
         QCOMPARE(CachePicture(e, folder), path);
-        QCOMPARE(QFileInfo(path).lastModified(), written);
+        struct stat again {};
+        QVERIFY(::stat(QFile::encodeName(path).constData(), &again) == 0);
+        QCOMPARE(again.st_ino, first.st_ino); // not written again
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
         e.picture = kJpeg;
         e.pictureSuffix = "jpg";
         const QString other = CachePicture(e, folder);
         QVERIFY(other != path && other.endsWith(".jpg"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // The cache is the user's alone, bounded in files and bytes with the least recently used
+    // going first, and takes no picture past the limit; it is not made in a folder that is a
+    // link or someone else's.
+    void cacheIsPrivateAndBounded()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("cache/vspl");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0); // left by an older version
+        const auto picture = [](int n, qint64 size) {
+            TagExtras e;
+            e.picture = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray::number(n).leftJustified(size - 4, 'x');
+            e.pictureSuffix = "jpg";
+            return e;
+        };
+        const auto mode = [](const QString& p) {
+            struct stat st {};
+            return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        // More files than the count allows: the oldest go, one that was used again stays.
+        QStringList paths;
+        for (int i = 0; i < kArtCacheFiles + 5; ++i) {
+            paths << CachePicture(picture(i, 100), folder);
+            QVERIFY(!paths.last().isEmpty());
+            if (i > 3 && i % 4 == 0)
+                QCOMPARE(CachePicture(picture(0, 100), folder), paths[0]); // the first, used again
+            QTest::qWait(2); // distinct times of use
+        }
+        QDir cache(folder);
+        QCOMPARE(cache.entryList(QDir::Files | QDir::Hidden).size(), kArtCacheFiles);
+        QVERIFY(QFile::exists(paths[0]));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY2(!QFile::exists(paths[i]), qPrintable(QString::number(i)));
+        QVERIFY(QFile::exists(paths.last()));
+        QCOMPARE(mode(folder), 0700);
+        for (const QString& name : cache.entryList(QDir::Files))
+            QCOMPARE(mode(cache.filePath(name)), 0600);
+        // Large pictures: the bytes bound counts.
+        const qint64 large = kMaxPictureBytes;
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY(!CachePicture(picture(100 + i, large), folder).isEmpty());
+            QTest::qWait(2);
+        }
+        qint64 total = 0;
+        for (const QFileInfo& info : cache.entryInfoList(QDir::Files | QDir::Hidden))
+            total += info.size();
+        QVERIFY2(total <= kArtCacheBytes, qPrintable(QString::number(total)));
+        QCOMPARE(cache.entryList(QDir::Files).size(), int(kArtCacheBytes / large));
+        // One byte past the limit: not taken.
+        QVERIFY(CachePicture(picture(200, large + 1), folder).isEmpty());
+
+        // A folder that is a link is not used.
+        const QString elsewhere = dir.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere, dir.filePath("linked")));
+        QVERIFY(CachePicture(picture(1, 100), dir.filePath("linked")).isEmpty());
+        QVERIFY(QDir(elsewhere).isEmpty());
     }
 };
 

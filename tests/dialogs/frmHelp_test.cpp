@@ -64,6 +64,11 @@ void frmHelpTest::helpText_data()
     QTest::newRow("LF lines and an empty one") << QByteArray("a\n\nb\n") << "a\n\nb\n";
     QTest::newRow("empty file") << QByteArray() << "";
     QTest::newRow("UTF-8 Japanese") << QByteArray("最小化\r\n") << "最小化\n";
+    // A file past the limit is read for its first part, never cut inside a character.
+    const qsizetype limit = frmHelp::kHelpReadLimit;
+    QTest::newRow("twice the limit") << QByteArray("abc\n").repeated(limit / 2) << QString("abc\n").repeated(limit / 4);
+    QTest::newRow("a character across the limit")
+        << QByteArray(limit - 1, 'a') + QByteArray("最小化\r\n") << QString(limit - 1, 'a') + "\n";
 }
 
 void frmHelpTest::helpText()

@@ -152,6 +152,12 @@ write("track_past_end.mid", full[: 14 + 8 + 20])
 write("bad_division.mid", b"MThd" + struct.pack(">IHHH", 6, 0, 1, 0) + track(events))
 write("no_tracks.mid", b"MThd" + struct.pack(">IHHH", 6, 1, 0, 96))
 write("huge_delta.mid", smf(0, 1, [track([(0, b"\xFF\x51\x03\xFF\xFF\xFF"), (0x0FFFFFFF, b"\x90\x3C\x60"), (0, EOT)])]))
+# Program changes, two bytes each (running status), one past the 4,194,304 events a song may
+# hold (8 MB), and a song at the limit whose last event is at 10 s.
+changes = b"\x00\xC0\x05" + b"\x00\x05" * (1 << 22) + b"\x00" + EOT
+write("too_many_events.mid", smf(0, 96, [b"MTrk" + struct.pack(">I", len(changes)) + changes]))
+changes = b"\x00\xC0\x05" + b"\x00\x05" * ((1 << 22) - 2) + vlq(1920) + b"\x05" + b"\x00" + EOT
+write("events_at_limit.mid", smf(0, 96, [b"MTrk" + struct.pack(">I", len(changes)) + changes]))
 
 
 # ---- AVI --------------------------------------------------------------------------------------

@@ -122,4 +122,62 @@ TEST(MidiFile, AbsurdTimesAreCappedNotOverflowed)
     EXPECT_EQ(song.lengthUs, vspl::mci::kMaxSongUs);
 }
 
+// Events of equal time from several tracks: lower tracks first, then file order; a system
+// exclusive keeps its bytes.
+TEST(MidiFile, EqualTimesKeepTrackOrderAndSysexKeepsItsBytes)
+{
+    std::vector<std::uint8_t> f = header(1, 3, 96);
+    append(f, trackChunk(bytes({10, 0xC1, 7, 0, 0xF0, 4, 0x7E, 0x7F, 0x09, 0xF7, 0, 0xFF, 0x2F, 0})));
+    append(f, trackChunk(bytes({0, 0xC2, 1, 10, 0xC2, 2, 0, 0xFF, 0x2F, 0})));
+    append(f, trackChunk(bytes({5, 0xC3, 3, 5, 0xF0, 2, 0x41, 0xF7, 0, 0xFF, 0x2F, 0})));
+    MidiSong song;
+    ASSERT_TRUE(parseMidi(f.data(), f.size(), song));
+    const std::vector<std::pair<int, int>> order = {{0xC2, 1}, {0xC3, 3}, {0xC1, 7}, {0xF0, 0},
+                                                    {0xC2, 2}, {0xF0, 0}};
+    ASSERT_EQ(song.events.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(song.events[i].status, order[i].first) << i;
+        if (order[i].first != 0xF0) {
+            EXPECT_EQ(song.events[i].data1, order[i].second) << i;
+        }
+    }
+    std::size_t n = 0;
+    const std::uint8_t* d = vspl::mci::sysexData(song, song.events[3], n);
+    EXPECT_EQ(std::vector<std::uint8_t>(d, d + n), bytes({0x7E, 0x7F, 0x09}));
+    d = vspl::mci::sysexData(song, song.events[5], n);
+    EXPECT_EQ(std::vector<std::uint8_t>(d, d + n), bytes({0x41}));
+}
+
+// A song of a bounded number of events: one at the limit is read whole, one more is refused,
+// counted over all tracks.
+TEST(MidiFile, RefusesSongsOfTooManyEvents)
+{
+    const auto song = [](std::size_t events, int tracks) {
+        std::vector<std::uint8_t> f = header(1, tracks, 96);
+        for (int t = 0; t < tracks; ++t) {
+            const std::size_t here = events / tracks + (t == 0 ? events % tracks : 0);
+            std::vector<std::uint8_t> body = bytes({0, 0xC0, 5});
+            body.reserve(2 * here + 8);
+            for (std::size_t i = 1; i < here; ++i) {
+                body.push_back(i % 1000 == 0 ? 1 : 0);
+                body.push_back(static_cast<std::uint8_t>(i % 128));
+            }
+            append(body, bytes({0, 0xFF, 0x2F, 0}));
+            append(f, trackChunk(body));
+        }
+        return f;
+    };
+    const std::size_t limit = vspl::mci::kMaxSongEvents;
+    for (int tracks : {1, 3}) {
+        MidiSong s;
+        std::vector<std::uint8_t> f = song(limit, tracks);
+        ASSERT_TRUE(parseMidi(f.data(), f.size(), s)) << tracks;
+        EXPECT_EQ(s.events.size(), limit);
+        EXPECT_EQ(s.events.capacity(), limit);
+        f = song(limit + 1, tracks);
+        EXPECT_FALSE(parseMidi(f.data(), f.size(), s)) << tracks;
+        EXPECT_TRUE(s.events.empty());
+    }
+}
+
 } // namespace

@@ -5,7 +5,11 @@
 #include "skin/vsmCommon.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vspl;
 
@@ -87,6 +91,39 @@ private slots:
         QCOMPARE(FileNameOf("/music/a b/song.mp3"), QString("song.mp3"));
         QCOMPARE(FileNameOf("song.mp3"), QString("song.mp3"));
         QCOMPARE(FileNameOf("/music/"), QString());
+    }
+
+    // Names that are not UTF-8 keep their bytes through text, URLs and the file system, and read
+    // through the code page; a title from such a path too.
+    void fileNameBytes()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        QTemporaryDir dir;
+        const QByteArray folderBytes = QFile::encodeName(dir.path()) + "/Chanson fran\xe7" "aise";
+        const QByteArray fileBytes = folderBytes + "/Caf\xe9 #1.mp3";
+        QVERIFY(::mkdir(folderBytes.constData(), 0700) == 0);
+        const int fd = ::open(fileBytes.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        const QString folder = FileNameFromBytes(folderBytes);
+        const QString file = FileNameFromBytes(fileBytes);
+        QCOMPARE(FileNameBytes(file), fileBytes);
+        QCOMPARE(KindOf(file), PathKind::File);
+        QCOMPARE(KindOf(folder), PathKind::Folder);
+        QCOMPARE(KindOf(folder + "/Caf\u00e9 #1.mp3"), PathKind::Missing); // the UTF-8 name is another
+        QCOMPARE(KindOf(QString()), PathKind::Missing);
+        QCOMPARE(DisplayName(FileNameOf(file)), QString("Caf\u00e9 #1.mp3"));
+        QCOMPARE(TitleFromPath(file), QString("Caf\u00e9 #1.mp3"));
+        QCOMPARE(DisplayName(QString("Caf\u00e9.mp3")), QString("Caf\u00e9.mp3"));
+
+        const QString url = FileUrl(file);
+        QVERIFY2(url.endsWith("/Chanson%20fran%E7aise/Caf%E9%20%231.mp3"), qPrintable(url));
+        QVERIFY(url.startsWith("file:///"));
+        QCOMPARE(PathOfFileUrl(QUrl(url)), file);
+        QCOMPARE(PathOfFileUrl(QUrl("file:///tmp/Caf%C3%A9.mp3")), QString("/tmp/Caf\u00e9.mp3"));
+        QCOMPARE(PathOfFileUrl(QUrl("https://example.org/a.mp3")), QString());
+        qunsetenv("LC_ALL");
     }
 
     void trimAtNul()

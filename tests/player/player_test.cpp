@@ -496,9 +496,14 @@ private slots:
         w_->state.OneRepeat = oneRepeat;
         w_->state.AllRepeat = allRepeat;
         w_->CmdBtn_Click(0);
+        // The tick before the end slept until it (up to a second); the track that follows, or
+        // the same one again, is followed at the tick's own pace from its start.
+        w_->Timer1.setInterval(1015);
         engine_.set(0, 205, 205); // the engine stopped at the end
         engine_.take();
         w_->Timer1_Timer();
+        if (playing)
+            QCOMPARE(w_->Timer1.interval(), kTickMs);
         QCOMPARE(w_->File1->listIndex(), selected);
         QCOMPARE(w_->List1->currentRow(), selected);
         QCOMPARE(engine_.take().endsWith("play"), playing);

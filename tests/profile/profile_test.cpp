@@ -241,4 +241,69 @@ TEST_F(Profile, AKilledWriteLeavesATemporaryFileThatIsRemovedLater)
     EXPECT_EQ(Read(), "[A]\nx=1\n");
 }
 
+// Settings kept elsewhere (a repository of dotfiles) and linked into place: a link to a regular
+// file of this user's own is written through and stays a link; any other link is replaced by a
+// plain file, and what it pointed at is left as it was.
+TEST_F(Profile, WritesThroughALinkToTheUsersOwnFile)
+{
+    const fs::path repo = dir_ / "dotfiles";
+    fs::create_directory(repo);
+    const fs::path target = repo / "vspl.ini";
+    std::ofstream(target) << "[A]\nx=old\n";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(fs::path("dotfiles") / "vspl.ini", file_); // a relative link
+    ASSERT_TRUE(WritePrivateProfileString("A", "x", "new", file_));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(fs::read_symlink(file_), fs::path("dotfiles") / "vspl.ini");
+    std::ifstream in(target);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "[A]\nx=new\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& e : fs::directory_iterator(repo)) // no temporary copy left behind
+        EXPECT_EQ(e.path().filename(), "vspl.ini");
+    EXPECT_EQ(Get("A", "x", "d"), "new");
+
+    // A chain of links ends at the same file.
+    fs::remove(file_);
+    fs::create_symlink(dir_ / "middle.ini", file_);
+    fs::create_symlink(target, dir_ / "middle.ini");
+    ASSERT_TRUE(WritePrivateProfileString("A", "y", "2", file_));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "middle.ini"));
+    EXPECT_EQ(Get("A", "y", "d"), "2");
+    EXPECT_EQ(RemoveLeftoverTemporaries(file_), 0u);
+
+    // Links to nothing, to a folder, to a FIFO: the link is replaced, the thing it named is not
+    // touched.
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder");
+    for (const fs::path& at : {dir_ / "missing.ini", dir_ / "folder", fifo}) {
+        fs::remove(file_);
+        fs::create_symlink(at, file_);
+        ASSERT_TRUE(WritePrivateProfileString("A", "x", "1", file_)) << at;
+        EXPECT_FALSE(fs::is_symlink(file_)) << at;
+        EXPECT_EQ(Read(), "[A]\nx=1\n") << at;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "missing.ini"));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+
+    // Another user's file behind the link (only root can make one): not written through.
+    if (geteuid() == 0) {
+        const fs::path theirs = dir_ / "theirs.ini";
+        std::ofstream(theirs) << "[A]\nx=theirs\n";
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+        fs::remove(file_);
+        fs::create_symlink(theirs, file_);
+        ASSERT_TRUE(WritePrivateProfileString("A", "x", "mine", file_));
+        EXPECT_FALSE(fs::is_symlink(file_));
+        std::ifstream in2(theirs);
+        std::stringstream t;
+        t << in2.rdbuf();
+        EXPECT_EQ(t.str(), "[A]\nx=theirs\n");
+    }
+}
+
 } // namespace

@@ -27,10 +27,19 @@ Cases:
               whichever engine held the track before
   big_folder  a folder of more than 32,767 entries: the titles of its last entries, and the
               end of the list without repeat stops there
+  names       files and folders named in Latin-1 (not UTF-8) play from the command line, the
+              hand-over, OpenUri and the saved settings; MPRIS gives their bytes percent-encoded
+              and the title through the code page
+  calls       every MPRIS method acts however it is sent: a call waiting for its reply, one sent
+              without (NO_REPLY_EXPECTED), and dbus-send's default, a signal addressed to the player
+  covers      the cover cache: bounded in files and bytes (the least recently used go), private
+              (0700, 0600), a picture past the limit not taken, track changes not held up
+  linked_ini  a vspl.ini linked from elsewhere is written through the link, which stays
 """
 import json
 import math
 import os
+import stat
 import shutil
 import signal
 import socket
@@ -282,8 +291,8 @@ class Player:
         return path
 
     def start(self, path, server=True):
-        """Starts the player on `path`: on the session's sound server, or without one (`server`
-        false: SDL's dummy device, which plays by the clock)."""
+        """Starts the player on `path` (text or the bytes of a name): on the session's sound
+        server, or without one (`server` false: SDL's dummy device, which plays by the clock)."""
         env = dict(os.environ)
         if server:
             env.pop("SDL_AUDIODRIVER", None)  # the real sound server
@@ -323,6 +332,46 @@ class Player:
 def mpris(method):
     run("dbus-send", "--session", "--type=method_call", "--dest=" + MPRIS,
         "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player." + method)
+
+
+# The three ways a method reaches the player: a call whose sender waits for the reply, a call
+# sent without (its NO_REPLY_EXPECTED flag set), and what dbus-send sends without --print-reply
+# and --type: a signal of that name addressed to the player.
+SENDS = {"reply": ["--print-reply", "--type=method_call"], "no_reply": ["--type=method_call"], "signal": []}
+
+
+def send(how, method, *args, interface="org.mpris.MediaPlayer2.Player"):
+    run("dbus-send", "--session", *SENDS[how], "--dest=" + MPRIS, "/org/mpris/MediaPlayer2",
+        interface + "." + method, *args)
+
+
+def metadata_map():
+    """The Metadata property as {key: its value as text} (an array: its first element)."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + MPRIS,
+                          "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+                          "string:org.mpris.MediaPlayer2.Player", "string:Metadata"],
+                         capture_output=True, text=True).stdout
+    values, key, in_array = {}, None, False
+
+    def value_of(text):
+        quote = text.find('"')
+        return text[quote + 1:-1] if quote >= 0 else text.split()[-1]
+
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("dict entry("):
+            key, in_array = None, False
+        elif key is None and line.startswith('string "'):
+            key = value_of(line)
+        elif key is not None and line.startswith("variant"):
+            rest = line[len("variant"):].strip()
+            if rest.startswith("array ["):
+                in_array = True
+            else:
+                values[key] = value_of(rest)
+        elif in_array and key not in values and line.startswith(("string", "int", "uint")):
+            values[key] = value_of(line)
+    return values
 
 
 def playback_status():
@@ -757,6 +806,176 @@ def case_big_folder(player):
     wait_for("the stop at the end of the list",
              lambda: playback_status() == "Stopped" and current_file() == "w00000.wav", seconds=10.0)
     print("stopped at the end of the list with %s loaded" % current_file())
+
+
+def case_names(player):
+    os.environ["XDG_CACHE_HOME"] = os.path.join(os.environ["VSPL_SESSION_DIR"], "cache")
+    media = os.fsencode(player.media)
+    folder = media + b"/Chanson fran\xe7aise"  # a folder named in Latin-1
+    os.mkdir(folder)
+    names = {}
+    for name, freq in ((b"Caf\xe9.mp3", TONE_A), (b"\xc9t\xe9.mp3", TONE_B)):
+        names[name] = folder + b"/" + name
+        os.rename(player.tone(name.hex(), "", freq), names[name])  # no title: the name is shown
+    cafe, ete = names[b"Caf\xe9.mp3"], names[b"\xc9t\xe9.mp3"]
+
+    def playing(path, title, tone):
+        url = "file://" + urllib.parse.quote(path, safe="/")
+        wait_for(url, lambda: playback_status() == "Playing" and metadata_map().get("xesam:url") == url, 10)
+        meta = metadata_map()
+        if meta.get("xesam:title") != title:
+            fail("the title reads %r, not %r" % (meta.get("xesam:title"), title))
+        expect_tone(tone, title)
+
+    # The file from the command line: it plays, MPRIS names its bytes, the title is read through
+    # Windows-1252 (the legacy page of an English or C locale).
+    player.start(cafe)
+    playing(cafe, "Caf\u00e9.mp3", TONE_A)
+    # A second start hands the other one over.
+    second = subprocess.run([os.path.join(player.folder, "vspl"), ete], capture_output=True, timeout=20)
+    if second.returncode != 0:
+        fail("the second start: %d %s" % (second.returncode, second.stderr))
+    playing(ete, "\u00c9t\u00e9.mp3", TONE_B)
+    # OpenUri with the bytes percent-encoded.
+    send("reply", "OpenUri", "string:file://" + urllib.parse.quote(cafe, safe="/"))
+    playing(cafe, "Caf\u00e9.mp3", TONE_A)
+    # Closed and started bare: the saved folder and file are the same bytes.
+    send("reply", "Quit", interface="org.mpris.MediaPlayer2")
+    player.ended(10)
+    with open(player.ini, "rb") as f:
+        ini = f.read()
+    if b"FPath=" + folder + b"/\n" not in ini or b"PlayFile=Caf\xe9.mp3\n" not in ini:
+        fail("the settings do not hold the names' bytes: %r" % ini)
+    player.start(folder)  # the folder: its first file plays
+    playing(cafe, "Caf\u00e9.mp3", TONE_A)
+    # A name that is not a file of the folder is refused as before.
+    missing = subprocess.run([os.path.join(player.folder, "vspl"), folder + b"/Caf\xe8.mp3"],
+                             capture_output=True, timeout=20)
+    if missing.returncode != 2 or b"no such file or folder" not in missing.stderr:
+        fail("a missing name: %d %r" % (missing.returncode, missing.stderr))
+
+
+def case_calls(player):
+    a = player.tone("a", "Call A", TONE_A)
+    player.tone("b", "Call B", TONE_B)
+    c = player.tone("c", "Call C", 880.0)
+
+    def title():
+        return metadata_map().get("xesam:title")
+
+    def near(seconds):
+        return lambda: abs((position_seconds() or -100) - seconds) < 1.5
+
+    for how in SENDS:
+        player.start(a)
+        wait_for("playing A", lambda: playback_status() == "Playing" and title() == "Call A", 10)
+        steps = [
+            ("Pause", [], lambda: playback_status() == "Paused"),
+            ("Play", [], lambda: playback_status() == "Playing"),
+            ("PlayPause", [], lambda: playback_status() == "Paused"),
+            ("PlayPause", [], lambda: playback_status() == "Playing"),
+            ("Seek", ["int64:10000000"], lambda: (position_seconds() or 0) >= 9.5),
+            ("SetPosition", ["objpath:" + metadata_map().get("mpris:trackid", "/"), "int64:20000000"], near(20)),
+            ("Next", [], lambda: title() == "Call B"),
+            ("Previous", [], lambda: title() == "Call A"),
+            ("OpenUri", ["string:file://" + urllib.parse.quote(c)], lambda: title() == "Call C"),
+            ("Stop", [], lambda: playback_status() == "Stopped"),
+            ("Play", [], lambda: playback_status() == "Playing"),
+        ]
+        for method, args, done in steps:
+            if method == "SetPosition":
+                args = ["objpath:" + metadata_map()["mpris:trackid"], args[1]]
+            send(how, method, *args)
+            wait_for("%s sent as %s" % (method, how), done)
+        send(how, "Raise", interface="org.mpris.MediaPlayer2")
+        wait_for("the player still answering after Raise (%s)" % how, lambda: playback_status() == "Playing")
+        send(how, "Quit", interface="org.mpris.MediaPlayer2")
+        status = player.ended(10)
+        print("%s: every method acted; Quit ended the player (%d)" % (how, status))
+
+
+def id3v23(frames):
+    """An ID3v2.3 tag of the given frames ({id: content})."""
+    body = b"".join(fid + struct.pack(">I", len(data)) + b"\x00\x00" + data for fid, data in frames.items())
+    size = len(body)
+    return b"ID3\x03\x00\x00" + bytes([(size >> 21) & 127, (size >> 14) & 127, (size >> 7) & 127, size & 127]) + body
+
+
+def case_covers(player):
+    cache = os.path.join(os.environ["VSPL_SESSION_DIR"], "cache")
+    os.environ["XDG_CACHE_HOME"] = cache
+    folder = os.path.join(cache, "vspl")
+    # 40 tracks of distinct 1.5 MB covers (the cache keeps 32 files, 32 MB: 21 of these), then
+    # one whose cover is past the 4 MB a picture may have.
+    tracks = 40
+    big = 1536 * 1024
+    wav = os.path.join(os.environ["VSPL_SESSION_DIR"], "tone.wav")
+    run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wav, "synth", "3", "sine", "440", "vol", "0.5")
+    audio = os.path.join(os.environ["VSPL_SESSION_DIR"], "tone.mp3")
+    run("lame", "--quiet", "-b", "64", wav, audio)
+    with open(audio, "rb") as f:
+        frames = f.read()
+    for i in range(tracks + 1):
+        picture = b"\xff\xd8\xff\xe0" + os.urandom((5 << 20) if i == tracks else big)
+        with open(os.path.join(player.media, "t%02d.mp3" % i), "wb") as f:
+            f.write(id3v23({b"TIT2": b"\x00Cover %02d" % i, b"APIC": b"\x00image/jpeg\x00\x03\x00" + picture}) + frames)
+    # The cache folder left readable by an older version is made private.
+    os.makedirs(folder, mode=0o755)
+    os.chmod(folder, 0o755)
+    player.start(os.path.join(player.media, "t00.mp3"))
+    seen = []
+    for i in range(tracks):
+        want = "Cover %02d" % i
+        meta = wait_for(want + " with its cover", lambda: (lambda m: m if m.get("xesam:title") == want and
+                                                         m.get("mpris:artUrl") else None)(metadata_map()), 10)
+        art = urllib.parse.unquote(urllib.parse.urlparse(meta["mpris:artUrl"]).path)
+        if os.path.dirname(art) != folder or not os.path.isfile(art) or os.path.getsize(art) != big + 4:
+            fail("track %d: the cover is not in the cache: %s" % (i, art))
+        seen.append(art)
+        send("reply", "Next")
+    wait_for("the last track", lambda: metadata_map().get("xesam:title") == "Cover %02d" % tracks, 10)
+    if "mpris:artUrl" in metadata_map():
+        fail("a picture past the limit was offered")
+    files = sorted(os.listdir(folder))
+    total = sum(os.path.getsize(os.path.join(folder, f)) for f in files)
+    modes = {oct(stat.S_IMODE(os.stat(os.path.join(folder, f)).st_mode)) for f in files}
+    print("cache after %d tracks: %d files, %.1f MB, folder %s, files %s"
+          % (tracks + 1, len(files), total / 1e6, oct(stat.S_IMODE(os.stat(folder).st_mode)), modes))
+    if len(files) > 32 or total > 32 << 20:
+        fail("the cache is not bounded")
+    if stat.S_IMODE(os.stat(folder).st_mode) != 0o700 or modes != {"0o600"}:
+        fail("the cache is not private")
+    # The most recent pictures stay, the oldest went.
+    kept = {os.path.join(folder, f) for f in files}
+    if not set(seen[-len(files):]) <= kept or seen[0] in kept:
+        fail("the cache kept old pictures over new ones")
+
+
+def case_linked_ini(player):
+    dotfiles = os.path.join(os.environ["VSPL_SESSION_DIR"], "dotfiles")
+    os.makedirs(dotfiles)
+    target = os.path.join(dotfiles, "vspl.ini")
+    with open(target, "w") as f:
+        f.write("; kept in a repository\n[AppSetting]\nOneRepeat=False\n")
+    os.symlink(os.path.relpath(target, player.folder), player.ini)
+    a = player.tone("a", "Linked", TONE_A)
+    player.start(a)
+    wait_for("MPRIS", lambda: playback_status() == "Playing")
+    run("dbus-send", "--session", "--print-reply", "--dest=" + MPRIS, "/org/mpris/MediaPlayer2",
+        "org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player", "string:LoopStatus",
+        "variant:string:Track")
+    send("reply", "Quit", interface="org.mpris.MediaPlayer2")
+    player.ended(10)
+    if not os.path.islink(player.ini) or os.readlink(player.ini) != os.path.relpath(target, player.folder):
+        fail("the link was replaced")
+    with open(target) as f:
+        text = f.read()
+    if "; kept in a repository" not in text or "OneRepeat=True" not in text:
+        fail("the linked file was not written: %r" % text)
+    leftovers = [n for n in os.listdir(dotfiles) if n != "vspl.ini"] + \
+                [n for n in os.listdir(player.folder) if ".profile-" in n]
+    if leftovers:
+        fail("temporary files left: %s" % leftovers)
 
 
 def main():

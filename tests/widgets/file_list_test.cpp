@@ -6,7 +6,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "vspl/codec.h"
 
 using vspl::FileListBox;
 
@@ -96,6 +100,35 @@ private slots:
         QCOMPARE(box.listIndex(), -1);
         QCOMPARE(clicks.count(), 0);
         QCOMPARE(box.fileName(2), QString("x.wav"));
+    }
+
+    // A folder and files named in Latin-1: listed, shown through the code page (Windows-1252
+    // here), and each name given back with its bytes.
+    void namesThatAreNotUtf8()
+    {
+        qputenv("LC_ALL", "en_US.UTF-8");
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/fran\xe7" "ais";
+        QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+        for (const char* name : {"Caf\xe9.mp3", "Cafe.mp3", "\xc9t\xe9.wav", "\x80uro.mid"}) {
+            const int fd = ::open((folder + "/" + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        FileListBox box;
+        box.setPattern("*.mid;*.wav;*.avi;*.mp3;*.mp2;*.mp1");
+        const QString path = QString::fromStdU16String(vspl::codec::NameFromBytes(folder.toStdString()));
+        QVERIFY(box.setPath(path));
+        QCOMPARE(FileListBox::NameBytes(box.path()), folder.toStdString() + "/");
+        QStringList shown, bytes;
+        for (int i = 0; i < box.listCount(); ++i) {
+            shown << box.item(i)->text();
+            bytes << QString::fromLatin1(FileListBox::NameBytes(box.fileName(i)));
+        }
+        QCOMPARE(shown, (QStringList{"Cafe.mp3", "Caf\u00e9.mp3", "\u20acuro.mid", "\u00c9t\u00e9.wav"}));
+        QCOMPARE(bytes, (QStringList{"Cafe.mp3", QString::fromLatin1("Caf\xe9.mp3"), QString::fromLatin1("\x80uro.mid"),
+                                     QString::fromLatin1("\xc9t\xe9.wav")}));
+        qunsetenv("LC_ALL");
     }
 };
 

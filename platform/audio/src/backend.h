@@ -115,6 +115,8 @@ private:
     bool streaming() const;   // with libpulse's lock
     void fill();            // libpulse's thread or with its lock
     void publishHeard();    // with libpulse's lock
+    void pace(std::int64_t heard);  // with libpulse's lock
+    void restartPace();     // with libpulse's lock
     void requestTiming();   // with libpulse's lock
     void armRetry(int ms);  // with libpulse's lock
 

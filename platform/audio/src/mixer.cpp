@@ -175,7 +175,7 @@ std::int64_t Mixer::heardLocked() const
         const std::int64_t now = NowNs();
         heard += (now - heardAtNs_) * device_.sampleRate / 1000000000;
     }
-    heard = std::max(std::min(heard, mixedPub_), heardMax_);
+    heard = std::max(std::min({heard, heardLimit_, mixedPub_}), heardMax_);
     heardMax_ = heard;
     return heard;
 }
@@ -303,9 +303,10 @@ void Mixer::claimHeard(const void* owner)
     heardIndex_ = heardMax_ = mixedPub_;
     heardAtNs_ = NowNs();
     heardRunning_ = false;
+    heardLimit_ = std::numeric_limits<std::int64_t>::max();
 }
 
-void Mixer::publishHeard(const void* owner, std::int64_t index, bool running)
+void Mixer::publishHeard(const void* owner, std::int64_t index, bool running, std::int64_t limit)
 {
     std::lock_guard pub(pub_);
     if (owner != heardOwner_)
@@ -313,6 +314,7 @@ void Mixer::publishHeard(const void* owner, std::int64_t index, bool running)
     heardIndex_ = index;
     heardAtNs_ = NowNs();
     heardRunning_ = running;
+    heardLimit_ = std::max(limit, index);
 }
 
 void Mixer::dropUnheard(const void* owner)
@@ -323,6 +325,7 @@ void Mixer::dropUnheard(const void* owner)
     heardIndex_ = heardMax_ = mixedPub_;
     heardAtNs_ = NowNs();
     heardRunning_ = false;
+    heardLimit_ = std::numeric_limits<std::int64_t>::max();
 }
 
 void Mixer::releaseHeard(const void* owner)

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,9 +66,10 @@ public:
     // The device applies the output's gain itself (a server's stream volume): blocks are mixed
     // without it.
     void setGainInDevice(bool inDevice) { gainInDevice_.store(inDevice); }
-    // Heard up to `index` now; while `running`, the count goes on in real time (never past what
-    // was mixed).
-    void publishHeard(const void* owner, std::int64_t index, bool running);
+    // Heard up to `index` now; while `running`, the count goes on in real time, never past
+    // `limit` (what the device has taken so far) nor past what was mixed.
+    void publishHeard(const void* owner, std::int64_t index, bool running,
+                      std::int64_t limit = std::numeric_limits<std::int64_t>::max());
     // The driver dropped what it held: everything mixed so far counts as heard.
     void dropUnheard(const void* owner);
     // `owner` is gone: whatever it still held counts as heard, and all that is mixed from now on.
@@ -114,6 +116,7 @@ private:
     std::int64_t heardIndex_ = 0;
     std::int64_t heardAtNs_ = 0;
     bool heardRunning_ = false;
+    std::int64_t heardLimit_ = std::numeric_limits<std::int64_t>::max();
     mutable std::int64_t heardMax_ = 0;  // what was reported heard never goes back
 
     std::atomic<std::uint64_t> underruns_{0};

@@ -54,6 +54,7 @@ const PulseApi* Pulse()
         get(a.stream_trigger, "pa_stream_trigger");
         get(a.stream_update_timing_info, "pa_stream_update_timing_info");
         get(a.stream_get_latency, "pa_stream_get_latency");
+        get(a.stream_get_timing_info, "pa_stream_get_timing_info");
         get(a.stream_set_name, "pa_stream_set_name");
         get(a.operation_unref, "pa_operation_unref");
         get(a.stream_get_index, "pa_stream_get_index");

@@ -49,6 +49,7 @@ struct PulseApi {
     decltype(&pa_stream_trigger) stream_trigger;
     decltype(&pa_stream_update_timing_info) stream_update_timing_info;
     decltype(&pa_stream_get_latency) stream_get_latency;
+    decltype(&pa_stream_get_timing_info) stream_get_timing_info;
     decltype(&pa_stream_set_name) stream_set_name;
     decltype(&pa_operation_unref) operation_unref;
     decltype(&pa_stream_get_index) stream_get_index;

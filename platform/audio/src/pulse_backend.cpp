@@ -66,6 +66,10 @@ struct PulseBackend::Loop {
     bool timingPending = false;
     std::int64_t lastTimingNs = 0;
     std::int64_t waitingSinceNs = 0;  // since when the sources have not all they are asked for
+    // The last heard position given to the mixer, and when: the next may be ahead of it by no
+    // more than the time between them.
+    std::int64_t pacedIndex = 0;
+    std::int64_t pacedAtNs = 0;
     std::size_t frameBytes = 8;
     int rate = 44100;
     int channels = 2;
@@ -218,6 +222,7 @@ std::unique_ptr<PulseBackend> PulseBackend::open(Mixer& mixer, const Identity& i
     L.timeout = nullptr;
     // From here on the mixer learns from this stream what has been heard.
     mixer.claimHeard(b.get());
+    b->restartPace();
     mixer.setGainInDevice(true);
     L.ready = true;
     b->fill();
@@ -352,17 +357,57 @@ void PulseBackend::publishHeard()
     if (!streaming())
         return;
     const bool running = L.started && !L.corked;
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (Pulse()->stream_get_latency(L.stream, &latency, &negative) == 0) {
-        // The latency is what was written and is not heard yet (the server's buffer and the
-        // sink's), all of it written by this stream from the mixer's timeline.
-        const auto held = negative ? 0 : static_cast<std::int64_t>(latency * static_cast<pa_usec_t>(L.rate) / 1000000);
-        mixer_.publishHeard(this, mixer_.mixedFrames() - held, running);
-    } else {
+    const pa_timing_info* t = Pulse()->stream_get_timing_info(L.stream);
+    if (!t || t->write_index_corrupt || t->read_index_corrupt) {
         // No report since the stream began or was flushed: what was said stands.
-        mixer_.publishHeard(this, mixer_.heardFrames(), running);
+        pace(mixer_.heardFrames());
+        mixer_.publishHeard(this, L.pacedIndex, running);
+        return;
     }
+    // The report, not libpulse's latency: once the stream has run dry (the end of a track) its
+    // clock stands still and the latency it gives stays at what the sink held then, forever,
+    // though the sink plays that out in real time. So, from the report: the server had passed
+    // the sink everything up to its read index, of which the sink's latency was not heard yet;
+    // since then the sink has played on, in real time, unless the stream is corked. What the
+    // server has not passed on yet is heard only while it reads the stream (`playing`): a stream
+    // that ran dry or waits for its start amount stops at its read index.
+    const std::int64_t unread =
+        std::max<std::int64_t>(t->write_index - t->read_index, 0) / static_cast<std::int64_t>(L.frameBytes);
+    const std::int64_t read = mixer_.mixedFrames() - unread;
+    const auto frames = [&](std::int64_t us) { return us * L.rate / 1000000; };
+    std::int64_t heard = read - frames(static_cast<std::int64_t>(t->sink_usec));
+    if (!L.corked) {
+        timeval now{};
+        gettimeofday(&now, nullptr);
+        const std::int64_t age = (static_cast<std::int64_t>(now.tv_sec) - t->timestamp.tv_sec) * 1000000 +
+                                 (static_cast<std::int64_t>(now.tv_usec) - t->timestamp.tv_usec) +
+                                 static_cast<std::int64_t>(t->transport_usec);
+        heard += frames(std::max<std::int64_t>(age, 0));
+    }
+    const std::int64_t limit = t->playing ? mixer_.mixedFrames() : read;
+    pace(std::min(heard, limit));
+    mixer_.publishHeard(this, L.pacedIndex, !L.corked, limit);
+}
+
+void PulseBackend::pace(std::int64_t heard)
+{
+    // Nothing is heard faster than it plays: a sink that takes a burst of frames at once (a
+    // virtual sink catching up after a rewind renders a second in a few milliseconds and says it
+    // has played it) would otherwise end a track early and cut its tail at the next one. The
+    // count runs at most at the device's rate since the last report, and 1 % more for a sink
+    // whose clock runs a little fast.
+    Loop& L = *loop_;
+    const std::int64_t now = NowNs();
+    const std::int64_t most = L.pacedIndex + (now - L.pacedAtNs) * L.rate / 990000000;
+    L.pacedIndex = std::max(L.pacedIndex, std::min(heard, most));
+    L.pacedAtNs = now;
+}
+
+void PulseBackend::restartPace()
+{
+    Loop& L = *loop_;
+    L.pacedIndex = mixer_.heardFrames();
+    L.pacedAtNs = NowNs();
 }
 
 void PulseBackend::requestTiming()
@@ -417,6 +462,7 @@ void PulseBackend::setPlaying(bool playing)
         const std::int64_t heard = mixer_.heardFrames();
         L.corked = !playing;
         mixer_.publishHeard(this, heard, playing && L.started);
+        restartPace();
         Unref(pa->stream_cork(
             L.stream, playing ? 0 : 1,
             [](pa_stream*, int, void* userdata) { static_cast<PulseBackend*>(userdata)->requestTiming(); }, this));
@@ -475,6 +521,7 @@ void PulseBackend::hold(bool drop, const std::function<void()>& change)
         mixer_.dropUnheard(this);
     }
     change();
+    restartPace();
     fill();
     pa->mainloop_unlock(L.mainloop);
 }

@@ -10,44 +10,137 @@
 
 namespace vspl::codec {
 
+namespace {
+
+// The well-formed UTF-8 sequence at s[i]: its length and code point; 0 when none starts there.
+int Utf8SequenceAt(std::string_view s, std::size_t i, char32_t& cp)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    int len;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr std::array<char32_t, 5> minimum{0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+constexpr char16_t kRawByteBase = 0xDC00; // a kept byte b (0x80..0xFF) is 0xDC00 + b
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
 bool IsUtf8(std::string_view s)
 {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
+    char32_t cp;
+    for (std::size_t i = 0; i < s.size();) {
+        const int len = Utf8SequenceAt(s, i, cp);
+        if (len == 0)
+            return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
+std::u16string NameFromBytes(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const int len = Utf8SequenceAt(bytes, i, cp);
+        if (len == 0) {
+            out += static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(bytes[i]));
             ++i;
             continue;
         }
-        int len;
-        char32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
-            return false;
+            out += static_cast<char16_t>(cp);
         }
-        if (i + len > n)
-            return false;
-        for (int k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::array<char32_t, 5> minimum{0, 0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
+        i += static_cast<std::size_t>(len);
     }
-    return true;
+    return out;
+}
+
+std::string NameToBytes(std::u16string_view name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+            AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (name[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= kRawByteBase + 0x80 && u <= kRawByteBase + 0xFF) {
+            out += static_cast<char>(u - kRawByteBase);
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            AppendUtf8(out, 0xFFFD); // a lone surrogate no name of bytes gives
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::string NameForDisplay(std::u16string_view name)
+{
+    const std::string bytes = NameToBytes(name);
+    return NameHoldsRawBytes(name) ? ToSystemText(bytes) : bytes;
+}
+
+bool NameHoldsRawBytes(std::u16string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
+            ++i;
+        else if (u >= kRawByteBase + 0x80 && u <= kRawByteBase + 0xFF)
+            return true;
+    }
+    return false;
 }
 
 const char* LegacyCodePageFor(std::string_view locale)

@@ -21,12 +21,6 @@ std::uint32_t le32(const std::uint8_t* p)
 }
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
-struct TickEvent {
-    std::int64_t tick;
-    std::uint32_t track;  // events of equal time: lower tracks first, then file order
-    MidiEvent event;
-};
-
 class TrackReader {
 public:
     TrackReader(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
@@ -66,11 +60,20 @@ private:
     std::size_t i_ = 0;
 };
 
-// Reads one track into `out`; returns the tick of its last event.
-std::int64_t readTrack(const std::uint8_t* p, std::size_t n, std::uint32_t trackIndex, std::vector<TickEvent>& out,
+// Reads one track into `out`, each event's tick in its `us` for now; returns the tick of its last
+// event. Stops (setting `tooMany`) when `out` would hold more than kMaxSongEvents.
+std::int64_t readTrack(const std::uint8_t* p, std::size_t n, std::vector<MidiEvent>& out,
                        std::vector<std::pair<std::int64_t, std::uint32_t>>& tempos,
-                       std::vector<std::uint8_t>& sysex)
+                       std::vector<std::uint8_t>& sysex, bool& tooMany)
 {
+    const auto add = [&](const MidiEvent& e) {
+        if (out.size() >= kMaxSongEvents) {
+            tooMany = true;
+            return false;
+        }
+        out.push_back(e);
+        return true;
+    };
     TrackReader r(p, n);
     std::int64_t tick = 0;
     std::uint8_t running = 0;
@@ -108,17 +111,21 @@ std::int64_t readTrack(const std::uint8_t* p, std::size_t n, std::uint32_t track
                 --body;
             if (status == 0xF0 && body > 0 && sysex.size() + body < (1u << 30)) {
                 MidiEvent e;
+                e.us = tick;
                 e.status = 0xF0;
-                e.sysexOffset = static_cast<std::uint32_t>(sysex.size());
-                e.sysexLength = body;
+                e.sysex = static_cast<std::uint32_t>(sysex.size());
+                if (!add(e))
+                    break;
+                for (int k = 0; k < 4; ++k)
+                    sysex.push_back(static_cast<std::uint8_t>(body >> (8 * k)));
                 sysex.insert(sysex.end(), d, d + body);
-                out.push_back({tick, trackIndex, e});
             }
             continue;
         }
         if (status >= 0xF0)
             break;  // real-time or common messages have no place in a file
         MidiEvent e;
+        e.us = tick;
         if (status < 0x80) {
             if (running == 0)
                 break;  // data without a status: the rest of the track is not readable
@@ -135,7 +142,8 @@ std::int64_t readTrack(const std::uint8_t* p, std::size_t n, std::uint32_t track
             break;
         if ((e.data1 | e.data2) & 0x80)
             break;  // a status byte where data belongs
-        out.push_back({tick, trackIndex, e});
+        if (!add(e))
+            break;
     }
     return tick;
 }
@@ -213,7 +221,10 @@ bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song)
     if (song.division == 0 || (song.division & 0x8000 && (song.division & 0xFF) == 0))
         return false;
 
-    std::vector<TickEvent> events;
+    // Every event takes at least two bytes (a delta time and a data byte after a running status):
+    // room for them all at once, rather than growing (and copying) the list as it fills.
+    song.events.reserve(std::min(kMaxSongEvents, size / 2 + 1));
+    bool tooMany = false;
     std::vector<std::pair<std::int64_t, std::uint32_t>> tempos;
     std::vector<std::int64_t> trackEnds;
     std::size_t pos = 8 + headerLen;
@@ -223,9 +234,12 @@ bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song)
         const std::size_t avail = size - pos - 8;
         const std::size_t take = std::min<std::size_t>(len, avail);  // a length past the end: read what is there
         if (isTrack) {
-            trackEnds.push_back(readTrack(data + pos + 8, take, static_cast<std::uint32_t>(song.tracks), events,
-                                          tempos, song.sysex));
+            trackEnds.push_back(readTrack(data + pos + 8, take, song.events, tempos, song.sysex, tooMany));
             ++song.tracks;
+            if (tooMany) {
+                song = MidiSong{};
+                return false;
+            }
         }
         if (len > avail)
             break;
@@ -235,16 +249,19 @@ bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song)
         return false;
 
     const TempoMap map(song.division, tempos);
-    std::stable_sort(events.begin(), events.end(), [](const TickEvent& a, const TickEvent& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.track < b.track;
-    });
-    song.events.reserve(events.size());
-    for (TickEvent& t : events) {
-        t.event.us = map.toUs(t.tick);
-        if (t.event.us > kMaxSongUs)
+    // Each track is in time order and the tracks follow each other, so a stable sort by tick puts
+    // events of equal time in track order, then file order.
+    std::stable_sort(song.events.begin(), song.events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.us < b.us; });
+    std::size_t kept = 0;
+    for (MidiEvent& e : song.events) {
+        e.us = map.toUs(e.us);
+        if (e.us > kMaxSongUs)
             break;
-        song.events.push_back(t.event);
+        ++kept;
     }
+    song.events.resize(kept);
+    song.events.shrink_to_fit();
     std::int64_t endTick = 0;
     for (std::int64_t e : trackEnds)
         endTick = std::max(endTick, e);
@@ -252,6 +269,13 @@ bool parseMidi(const std::uint8_t* data, std::size_t size, MidiSong& song)
     if (!song.events.empty())
         song.lengthUs = std::max(song.lengthUs, song.events.back().us);
     return true;
+}
+
+const std::uint8_t* sysexData(const MidiSong& song, const MidiEvent& e, std::size_t& length)
+{
+    const std::uint8_t* p = song.sysex.data() + e.sysex;
+    length = std::size_t{p[0]} | std::size_t{p[1]} << 8 | std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
+    return p + 4;
 }
 
 } // namespace vspl::mci

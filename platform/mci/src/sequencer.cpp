@@ -110,9 +110,6 @@ public:
     SequencerSource(MidiSong song, std::unique_ptr<Synth> synth)
         : song_(std::move(song)), synth_(std::move(synth)), endFrame_(usToFrames(song_.lengthUs))
     {
-        frames_.reserve(song_.events.size());
-        for (const MidiEvent& e : song_.events)
-            frames_.push_back(usToFrames(e.us));
     }
 
     ~SequencerSource() override { giveBackSynth(std::move(synth_)); }
@@ -124,9 +121,9 @@ public:
         std::lock_guard lock(mutex_);
         std::size_t done = 0;
         while (done < frames && cursor_ < endFrame_) {
-            while (next_ < song_.events.size() && frames_[next_] <= cursor_)
+            while (next_ < song_.events.size() && frameOf(next_) <= cursor_)
                 send(song_.events[next_++], true);
-            const std::int64_t until = next_ < song_.events.size() ? std::min(frames_[next_], endFrame_) : endFrame_;
+            const std::int64_t until = next_ < song_.events.size() ? std::min(frameOf(next_), endFrame_) : endFrame_;
             const auto n = static_cast<int>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(frames - done), until - cursor_));
             if (n > 0) {
@@ -156,7 +153,7 @@ public:
         fluid_synth_system_reset(synth_->synth);
         cursor_ = std::min(endFrame_, usToFrames(ms * 1000));
         next_ = 0;
-        while (next_ < song_.events.size() && frames_[next_] < cursor_)
+        while (next_ < song_.events.size() && frameOf(next_) < cursor_)
             send(song_.events[next_++], false);
         atEnd_.store(cursor_ >= endFrame_);
     }
@@ -168,6 +165,8 @@ public:
     }
 
 private:
+    std::int64_t frameOf(std::size_t i) const { return usToFrames(song_.events[i].us); }
+
     void send(const MidiEvent& e, bool withNotes)
     {
         fluid_synth_t* s = synth_->synth;
@@ -201,10 +200,13 @@ private:
         case 0xE0:
             fluid_synth_pitch_bend(s, ch, e.data1 | (e.data2 << 7));
             break;
-        case 0xF0:
-            fluid_synth_sysex(s, reinterpret_cast<const char*>(song_.sysex.data() + e.sysexOffset),
-                              static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
+        case 0xF0: {
+            std::size_t length = 0;
+            const std::uint8_t* data = sysexData(song_, e, length);
+            fluid_synth_sysex(s, reinterpret_cast<const char*>(data), static_cast<int>(length), nullptr, nullptr,
+                              nullptr, 0);
             break;
+        }
         default:
             break;
         }
@@ -212,7 +214,6 @@ private:
 
     std::mutex mutex_;
     MidiSong song_;
-    std::vector<std::int64_t> frames_;  // each event's frame
     std::unique_ptr<Synth> synth_;
     const std::int64_t endFrame_;
     std::int64_t cursor_ = 0;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -80,6 +81,25 @@ bool IsOurTemporary(std::string_view name, std::string_view base)
     const std::string_view random = name.substr(name.size() - kTemporaryRandom);
     return std::all_of(random.begin(), random.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The file a write replaces: through a symbolic link (settings kept in a repository of
+// dotfiles and linked into place), the file it finally names, when that is a regular file of
+// this user's own; the link stays a link. Anything else behind a link (another user's file, a
+// device, nothing at all) is not written through: the link itself is replaced, as before.
+std::string WriteTarget(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string target = real;
+    free(real);
+    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return path;
+    return target;
 }
 
 bool Writable(std::string_view s)
@@ -213,13 +233,14 @@ bool ProfileFile::save() const
         text += line;
         text += eol;
     }
-    std::string tmp = TemporaryPattern(path_);
+    const std::string target = WriteTarget(path_);
+    std::string tmp = TemporaryPattern(target);
     const int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
     // Keep the permissions of the file being replaced.
     struct stat st {};
-    if (stat(path_.c_str(), &st) == 0)
+    if (stat(target.c_str(), &st) == 0)
         fchmod(fd, st.st_mode & 07777);
     else
         fchmod(fd, 0644);
@@ -239,14 +260,15 @@ bool ProfileFile::save() const
     }
     ok = ok && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
-    ok = ok && std::rename(tmp.c_str(), path_.c_str()) == 0;
+    ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok)
         std::remove(tmp.c_str());
     return ok;
 }
 
-std::size_t RemoveLeftoverTemporaries(const std::string& file, std::chrono::seconds minAge)
+std::size_t RemoveLeftoverTemporaries(const std::string& linkOrFile, std::chrono::seconds minAge)
 {
+    const std::string file = WriteTarget(linkOrFile); // the writes go beside the linked file
     const auto slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);

@@ -1,7 +1,8 @@
 #include "vspl/FileListBox.h"
 
+#include "vspl/codec.h"
+
 #include <QDir>
-#include <QFile>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -28,16 +29,27 @@ void FileListBox::setPattern(const QString& pattern)
 
 bool FileListBox::setPath(const QString& folder)
 {
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    struct stat st {};
+    if (folder.isEmpty() || ::stat(NameBytes(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    QString p = dir.absolutePath();
+    QString p = QDir(folder).absolutePath();
     if (!p.endsWith(QLatin1Char('/')))
         p += QLatin1Char('/');
     path_ = p;
     refresh();
     return true;
 }
+
+namespace {
+
+std::u16string_view Units(const QString& s)
+{
+    return {reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())};
+}
+
+} // namespace
+
+std::string FileListBox::NameBytes(const QString& name) { return codec::NameToBytes(Units(name)); }
 
 namespace {
 
@@ -92,15 +104,14 @@ QStringList FileListBox::ListFolder(const QString& folder, const QString& patter
         QString name;
     };
     std::vector<Entry> entries;
-    const QByteArray encoded = QFile::encodeName(folder);
-    DIR* dir = opendir(encoded.constData());
+    DIR* dir = opendir(NameBytes(folder).c_str());
     if (!dir)
         return {};
     const int fd = dirfd(dir);
     while (const dirent* e = readdir(dir)) {
         if (e->d_name[0] == '.') // hidden files, "." and ".."
             continue;
-        const QString name = QFile::decodeName(e->d_name);
+        const QString name = QString::fromStdU16String(codec::NameFromBytes(e->d_name));
         if (!std::any_of(patterns.cbegin(), patterns.cend(),
                          [&](const QString& p) { return WildcardMatch(name, p); }))
             continue;
@@ -134,7 +145,16 @@ void FileListBox::refresh()
     clear();
     if (path_.isEmpty())
         return;
-    addItems(ListFolder(path_, pattern_));
+    for (const QString& name : ListFolder(path_, pattern_)) {
+        // A name that is not UTF-8 is shown through the code-page rule and keeps its bytes.
+        auto* item = new QListWidgetItem(this);
+        if (codec::NameHoldsRawBytes(Units(name))) {
+            item->setText(QString::fromStdString(codec::NameForDisplay(Units(name))));
+            item->setData(kNameRole, name);
+        } else {
+            item->setText(name);
+        }
+    }
     setCurrentRow(-1);
 }
 
@@ -148,7 +168,10 @@ void FileListBox::setListIndex(int index)
 QString FileListBox::fileName(int index) const
 {
     const QListWidgetItem* it = item(index);
-    return it ? it->text() : QString();
+    if (!it)
+        return {};
+    const QVariant kept = it->data(kNameRole);
+    return kept.isValid() ? kept.toString() : it->text();
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* e)

@@ -67,7 +67,8 @@ int MciCommand(const QString& command, MciBuffer& answer)
         if (!s.send)
             return kMciNotOpen;
     }
-    return s.send(command.toUtf8().constData(), answer.bytes.data(), 255, nullptr);
+    // A file name in the command goes as its own bytes, the rest as UTF-8.
+    return s.send(FileNameBytes(command).constData(), answer.bytes.data(), 255, nullptr);
 }
 
 } // namespace vspl

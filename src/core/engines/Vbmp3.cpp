@@ -42,7 +42,7 @@ void* Vbmp3::symbol(const char* name) const
 }
 
 namespace {
-QByteArray Path(const QString& path) { return path.toUtf8(); }
+QByteArray Path(const QString& path) { return FileNameBytes(path); }
 } // namespace
 
 bool Vbmp3::init()
@@ -138,16 +138,14 @@ int Vbmp3::fileTrackNumber(const QString& path)
     return f ? std::max(f(Path(path).constData()), 0) : 0;
 }
 
-QByteArray Vbmp3::filePicture(const QString& path)
+QByteArray Vbmp3::filePicture(const QString& path, qint64 maxBytes)
 {
     auto f = fn<vbmp3_getFilePicture_fn>("vbmp3_getFilePicture");
     if (!f)
         return {};
-    // A cover larger than this is not shown.
-    constexpr std::int32_t kMaxBytes = 32 << 20;
     const QByteArray file = Path(path);
     const std::int32_t length = f(file.constData(), nullptr, 0);
-    if (length <= 0 || length > kMaxBytes)
+    if (length <= 0 || length > maxBytes)
         return {};
     QByteArray picture(length, '\0');
     // The file may have changed between the two calls: what the second gives is kept.

@@ -26,7 +26,7 @@ void ParseAviFrameSize(const char* data, std::size_t size, std::int32_t& width, 
 AviInfo ReadAviHeader(const QString& path)
 {
     AviInfo info;
-    info.fileName = FileNameOf(path);
+    info.fileName = DisplayName(FileNameOf(path));
     const FileHead file = ReadFileHead(path, kAviHeaderBytes);
     ParseAviFrameSize(file.bytes.constData(), static_cast<std::size_t>(file.bytes.size()),
                       info.frameWidth, info.frameHeight);

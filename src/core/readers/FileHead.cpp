@@ -1,6 +1,7 @@
 #include "FileHead.h"
 
-#include <QFile>
+#include "text/FileNames.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +11,7 @@ namespace vspl {
 FileHead ReadFileHead(const QString& path, qint64 limit)
 {
     FileHead result;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNameBytes(path);
     // Non-blocking so that a pipe without a writer ends the reading instead of hanging it; plain
     // files are not affected by the flag.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

@@ -125,16 +125,6 @@ QString Playback::lyricsText() { return Vbmp3::instance().lyricsText(); }
 
 void Playback::getLyrics(::LyricsLines& lines) { Vbmp3::instance().getLyrics(lines); }
 
-int Playback::trackNumber() const
-{
-    return mpegAudio() ? Vbmp3::instance().fileTrackNumber(Program().CurrentPath) : 0;
-}
-
-QByteArray Playback::picture() const
-{
-    return mpegAudio() ? Vbmp3::instance().filePicture(Program().CurrentPath) : QByteArray();
-}
-
 // ---- The transport -----------------------------------------------------------------------------
 
 void Playback::start()

@@ -44,10 +44,6 @@ public:
     bool useLyrics(const QString& file);
     QString lyricsText();
     void getLyrics(::LyricsLines& lines);
-    // The loaded MPEG file's track number (0: none) and picture (empty: none), from its tag
-    // through the engine; nothing for a file of the device.
-    int trackNumber() const;
-    QByteArray picture() const;
 
     // ---- The transport -------------------------------------------------------------------------
     // Starts the loaded track.

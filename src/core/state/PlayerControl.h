@@ -3,7 +3,6 @@
 // start) holds only this; the main window implements it by pressing its own labels.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -58,10 +57,6 @@ public:
     virtual std::int64_t lengthMs() const = 0;
     virtual std::int64_t positionMs() = 0;
     virtual PlayerTrack track() const = 0;
-    // What the media controls show of the loaded track's tag beyond track(), read from the file
-    // at each call (MPEG audio only): its track number (0: none) and its picture (empty: none).
-    virtual int trackNumber() const { return 0; }
-    virtual QByteArray picture() const { return {}; }
 
     virtual RepeatMode repeat() const = 0;
     // Clicks the repeat labels as a user would to reach `mode`.

@@ -29,7 +29,10 @@ QString FileNameOf(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString TitleFromPath(const QString& path) { return path.contains(u'/') ? FileNameOf(path) : QString(); }
+QString TitleFromPath(const QString& path)
+{
+    return path.contains(u'/') ? DisplayName(FileNameOf(path)) : QString();
+}
 
 QString TimeText(std::int32_t total, std::int32_t position)
 {

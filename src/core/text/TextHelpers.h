@@ -1,6 +1,9 @@
-// The text helpers every layer uses: answer buffers and fixed text fields, file names and
+// The text helpers every layer uses: answer buffers and fixed text fields, file names (with
+// FileNames.h: their bytes kept, and what the user reads of them) and
 // extensions, the time label and the rounding of the progress bar.
 #pragma once
+
+#include "FileNames.h"
 
 #include <QString>
 #include <cstddef>

@@ -1,5 +1,7 @@
 #include "InstanceHandover.h"
 
+#include "text/FileNames.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -93,10 +95,9 @@ QString PathFromArguments(const QStringList& arguments, const QString& currentFo
         // A URL ("scheme://..."): only a local file's is taken.
         const qsizetype scheme = arg.indexOf(QLatin1String("://"));
         if (scheme > 0 && !arg.left(scheme).contains(QLatin1Char('/'))) {
-            const QUrl url(arg);
-            if (!url.isLocalFile())
+            path = PathOfFileUrl(QUrl(arg));
+            if (path.isEmpty())
                 continue;
-            path = url.toLocalFile();
         }
         return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(path));
     }
@@ -105,7 +106,7 @@ QString PathFromArguments(const QStringList& arguments, const QString& currentFo
 
 bool HandOver(const QString& socketPath, const QString& path, int waitMs)
 {
-    QByteArray line = QFile::encodeName(path);
+    QByteArray line = FileNameBytes(path);
     if (line.contains('\n') || line.size() >= HandoverServer::kMaxLine)
         return false;
     line += '\n';
@@ -324,7 +325,7 @@ void HandoverServer::onLine(const QByteArray& line)
     // path is taken otherwise; what it names is checked by the one who opens it.
     QString path;
     if (!line.isEmpty()) {
-        path = QFile::decodeName(line);
+        path = FileNameFromBytes(line);
         if (path.isEmpty() || !QDir::isAbsolutePath(path) || line.contains('\0'))
             return;
         path = QDir::cleanPath(path);

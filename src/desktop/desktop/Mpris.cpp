@@ -1,6 +1,7 @@
 #include "Mpris.h"
 
 #include "readers/TagExtras.h"
+#include "text/FileNames.h"
 #include "vspl/audio.h"
 #include "vspl/profile.h"
 
@@ -58,6 +59,7 @@ QString MprisService::ArtCacheFolder()
 MprisService::MprisService(PlayerControl& player, QObject* parent)
     : QObject(parent), player_(player), bus_(QString())
 {
+    extrasThread_.setMaxThreadCount(1);
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     // While a track plays, the position moves and the track can end by itself: the service
@@ -81,6 +83,8 @@ MprisService::MprisService(PlayerControl& player, QObject* parent)
 
 MprisService::~MprisService()
 {
+    extrasThread_.clear();
+    extrasThread_.waitForDone();
     const int percent = int(std::lround(volume() * 100));
     if (percent != int(std::lround(savedVolume_ * 100)))
         profile::WritePrivateProfileString(kVolumeSection, kVolumeKey, std::to_string(percent),
@@ -103,6 +107,13 @@ bool MprisService::registerOn(QDBusConnection bus)
     }
     bus_ = bus;
     registered_ = true;
+    const QString path = QString::fromLatin1(kObjectPath);
+    for (const char* member : {"Raise", "Quit"})
+        bus.connect(QString(), path, QStringLiteral("org.mpris.MediaPlayer2"), QString::fromLatin1(member), this,
+                    SLOT(callFromSignal(QDBusMessage)));
+    for (const char* member : {"Next", "Previous", "Pause", "PlayPause", "Stop", "Play", "Seek", "SetPosition", "OpenUri"})
+        bus.connect(QString(), path, QStringLiteral("org.mpris.MediaPlayer2.Player"), QString::fromLatin1(member), this,
+                    SLOT(callFromSignal(QDBusMessage)));
     announced_ = snapshot();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
@@ -122,6 +133,43 @@ bool MprisService::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void MprisService::callFromSignal(const QDBusMessage& signal)
+{
+    if (!registered_)
+        return;
+    // Handled as every call is, by the adaptors, with the signal's arguments.
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(bus_.baseService(), signal.path(), signal.interface(), signal.member());
+    call.setArguments(signal.arguments());
+    call.setAutoStartService(false);
+    bus_.send(call);
+}
+
+void MprisService::readExtras(quint64 serial, const QString& path)
+{
+    // A track left before its turn came is not read at all.
+    wantedExtras_->store(serial);
+    const QString folder = ArtCacheFolder();
+    extrasThread_.start([this, serial, path, folder, wanted = wantedExtras_] {
+        if (wanted->load() != serial)
+            return;
+        const TagExtras extras = ReadTagExtras(path);
+        const QString art = CachePicture(extras, folder);
+        // The service outlives this thread (its destructor waits for it); an event still queued
+        // when it is gone is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, number = extras.trackNumber, art] {
+                if (serial != extrasSerial_)
+                    return;
+                trackNumber_ = number;
+                artUrl_ = art.isEmpty() ? QString() : FileUrl(art);
+                announceChanges();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MprisService::announceSoon()
@@ -204,11 +252,11 @@ QVariantMap MprisService::metadata()
     const PlayerTrack track = player_.track();
     m.insert(QStringLiteral("mpris:length"), qlonglong(player_.lengthMs() * 1000));
     m.insert(QStringLiteral("xesam:title"), track.title);
-    m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(track.path).toString(QUrl::FullyEncoded));
+    m.insert(QStringLiteral("xesam:url"), FileUrl(track.path));
     if (!track.mpegAudio)
         return m;
     // The engine's tag record (which the tag editor keeps up to date), and what it does not
-    // hold asked of the engine once per track.
+    // hold read from the file once per track.
     const QString& artist = track.artist;
     const QString& album = track.album;
     const QString& genre = track.genre;
@@ -220,10 +268,9 @@ QVariantMap MprisService::metadata()
         m.insert(QStringLiteral("xesam:genre"), QStringList{genre});
     if (extrasSerial_ != trackSerial_) {
         extrasSerial_ = trackSerial_;
-        const TagExtras extras = TagExtrasOf(player_.trackNumber(), player_.picture());
-        trackNumber_ = extras.trackNumber;
-        const QString art = CachePicture(extras, ArtCacheFolder());
-        artUrl_ = art.isEmpty() ? QString() : QUrl::fromLocalFile(art).toString(QUrl::FullyEncoded);
+        trackNumber_ = 0;
+        artUrl_.clear();
+        readExtras(trackSerial_, track.path);
     }
     if (trackNumber_ > 0)
         m.insert(QStringLiteral("xesam:trackNumber"), trackNumber_);
@@ -393,10 +440,10 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri)
 {
-    const QUrl url(Uri);
-    if (!url.isLocalFile())
+    const QString path = PathOfFileUrl(QUrl(Uri));
+    if (path.isEmpty())
         return;
-    OpenFromDesktop(service_->player(), url.toLocalFile());
+    OpenFromDesktop(service_->player(), path);
     service_->announceChanges();
 }
 

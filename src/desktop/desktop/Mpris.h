@@ -3,7 +3,10 @@
 // (PLAY, PAUSE, STOP, NEXT, BACK, the seek bar), and nothing while a modal window is up. Play,
 // pause and seeking are offered whenever a track is loaded; Play while playing and Pause while
 // paused change nothing. Volume is the gain of the player's audio output, kept in the settings
-// file as [Desktop] Volume (a percentage).
+// file as [Desktop] Volume (a percentage). A call acts whether or not its sender waits for the
+// reply; `dbus-send` without --print-reply sends a signal named like the method instead of a
+// call, and such a signal is taken as the call too. The cover picture and the track number are
+// read from the file on a thread of the service's own, so a track change never waits for them.
 #pragma once
 
 #include <QDBusAbstractAdaptor>
@@ -12,8 +15,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
+#include <atomic>
+#include <memory>
 
 #include "state/PlayerControl.h"
 
@@ -63,6 +69,11 @@ public:
     // baseline, not a jump.
     void forgetPosition() { lastPositionMs_ = -1; }
 
+public slots:
+    // A signal named like one of the methods (what `dbus-send` sends without --print-reply):
+    // made into that call to the player itself, sent without waiting for its reply.
+    void callFromSignal(const QDBusMessage& signal);
+
 signals:
     void positionJumped(qlonglong positionUs);
 
@@ -75,6 +86,9 @@ private:
     QVariantMap snapshot();
     // announceChanges() once control is back in the event loop (many requests, one call).
     void announceSoon();
+    // Reads the track number and caches the cover picture of `path` for track `serial` on the
+    // service's thread; the result is announced when it is ready and still the current track's.
+    void readExtras(quint64 serial, const QString& path);
 
     PlayerControl& player_;
     QDBusConnection bus_;
@@ -87,6 +101,8 @@ private:
     quint64 extrasSerial_ = 0;
     int trackNumber_ = 0;
     QString artUrl_;
+    QThreadPool extrasThread_;
+    std::shared_ptr<std::atomic<quint64>> wantedExtras_ = std::make_shared<std::atomic<quint64>>(0);
     double savedVolume_ = 1.0;
     // The position last seen while playing, and when.
     qint64 lastPositionMs_ = -1;

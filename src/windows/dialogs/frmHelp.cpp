@@ -78,7 +78,12 @@ QString frmHelp::ReadHelpText(const QString& file)
         ::close(fd);
         return {};
     }
-    const QByteArray bytes = f.readAll();
+    // The help is a few pages; a larger file is read for its first kHelpReadLimit bytes (never
+    // cut inside a character).
+    QByteArray bytes = f.read(kHelpReadLimit + 4); // what follows the limit tells where a character ends
+    if (bytes.size() > kHelpReadLimit)
+        bytes.truncate(static_cast<qsizetype>(codec::Utf8PrefixLength(
+            std::string_view(bytes.data(), static_cast<std::size_t>(bytes.size())), std::size_t{kHelpReadLimit})));
     const QString all =
         QString::fromStdString(codec::ToSystemText(std::string_view(bytes.data(), bytes.size())));
     // A line ends at CR LF (or a lone LF or CR); every line, the last included, gets its break.

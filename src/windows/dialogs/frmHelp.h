@@ -19,6 +19,8 @@ public:
     void Load(int mainLeftTwips, const QString& appFolder);
 
     // The help file's lines, each followed by a line break. Empty when the file cannot be read.
+    // Only its first kHelpReadLimit bytes are read.
+    static constexpr qsizetype kHelpReadLimit = 1024 * 1024;
     static QString ReadHelpText(const QString& file);
     // Where help.txt is: beside the executable, else in the installed data folder. The first
     // place when it is in neither.

@@ -5,6 +5,7 @@
 #include "engines/Vbmp3.h"
 #include "frmTech.h"
 #include "state/ProgramState.h"
+#include "text/FileNames.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 
@@ -216,7 +217,7 @@ void frmMPEGInfo::Load()
 
     const MpegInfo& m = P.MpegInfo;
     const auto n = [](std::int32_t v) { return QString::number(v); };
-    lblFileName->setText(QStringLiteral("FileName : ") + FileNameOf(P.CurrentPath));
+    lblFileName->setText(QStringLiteral("FileName : ") + DisplayName(FileNameOf(P.CurrentPath)));
     lblChannels->setText(QStringLiteral("Channels : ") + n(m.channels));
     lblBitRate->setText(QStringLiteral("BitRate : ") + n(m.bitRate) + QStringLiteral(" kbit/s"));
     lblSamplingRate->setText(QStringLiteral("SamplingRate : ") + n(m.samplingRate) + QStringLiteral(" Hz"));

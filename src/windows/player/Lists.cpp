@@ -6,6 +6,7 @@
 #include "readers/vsmMIDIInfo.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
+#include "text/FileNames.h"
 #include "vspl/FileListBox.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ QString TagTitle(const QString& name, const ::TagInfo& record)
 {
     QString title = ReadText(record.title);
     if (title.isEmpty())
-        title = name;
+        title = DisplayName(name);
     const QString artist = ReadText(record.artist);
     if (!artist.isEmpty())
         title += QStringLiteral("  -  ") + artist;
@@ -77,7 +78,7 @@ void frmMain::BuildMusicList()
         else if (ext == QLatin1String("mid"))
             titles[i] = MidiTitle(Program().FolderPath + names[i]); // replaces the shared MIDI header
         else
-            titles[i] = names[i];
+            titles[i] = DisplayName(names[i]);
     }
 
     // Reading the tags is most of the work on a large folder. The engine reads each file on its

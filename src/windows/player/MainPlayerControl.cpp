@@ -55,9 +55,6 @@ PlayerTrack MainPlayerControl::track() const
     return t;
 }
 
-int MainPlayerControl::trackNumber() const { return Playback::instance().trackNumber(); }
-QByteArray MainPlayerControl::picture() const { return Playback::instance().picture(); }
-
 RepeatMode MainPlayerControl::repeat() const
 {
     if (window_.state.OneRepeat)

@@ -31,8 +31,6 @@ public:
     std::int64_t lengthMs() const override;
     std::int64_t positionMs() override;
     PlayerTrack track() const override;
-    int trackNumber() const override;
-    QByteArray picture() const override;
     RepeatMode repeat() const override;
     void setRepeat(RepeatMode mode) override;
     bool openPath(const QString& path) override;

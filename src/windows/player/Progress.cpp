@@ -52,6 +52,7 @@ void frmMain::Timer1_Timer()
     if (state.OneRepeat && track.repeat()) {
         if (state.CurrentExt == QLatin1String("avi"))
             frmAVI::BringToFront();
+        Timer1.start(); // at its own pace again: the last sleep was the old position's
         SetStatus(PlayStatus::Playing);
         return;
     }
@@ -64,6 +65,9 @@ void frmMain::Timer1_Timer()
     if (state.CurrentIndex < last) {
         CmdBtn_Click(CmdNext);
         PlayLoaded();
+        // The next track's first tick comes at the tick's own pace, not after the sleep chosen
+        // for the last moments of this one (up to a second: a short track would end unseen).
+        Timer1.start();
         SetStatus(PlayStatus::Playing);
         return;
     }

@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include "skin/vsmCommon.h"
+#include "text/FileNames.h"
 #include "vspl/FileListBox.h"
 #include "vspl/codec.h"
 #include "vspl/profile.h"
@@ -79,13 +80,18 @@ void frmMain::ReadSettings()
         std::memcpy(buffer.data(), value.data(), n);
         return answer.text();
     };
+    // A folder or file name keeps its bytes (they name the file, UTF-8 or not), cut as above.
+    const auto getName = [&](const char* section, const char* key, const QString& def) {
+        get(section, key, def);
+        return FileNameFromBytes(QByteArrayView(buffer.constData()));
+    };
     auto& P = Program();
 
     state.FormTop = ToInt<std::int16_t>(get("frmPosition", "frmTop", QStringLiteral("-999")), -999);
     state.FormLeft = ToInt<std::int16_t>(get("frmPosition", "frmLeft", QStringLiteral("-999")), -999);
-    P.FolderPath = get("AppSetting", "FPath", QStringLiteral("NoFolderName"));
+    P.FolderPath = getName("AppSetting", "FPath", QStringLiteral("NoFolderName"));
     state.CurrentIndex = ToInt<std::int32_t>(get("AppSetting", "ListIndex", QStringLiteral("0")), 0);
-    state.CurrentFile = get("AppSetting", "PlayFile", QStringLiteral("NoFileName"));
+    state.CurrentFile = getName("AppSetting", "PlayFile", QStringLiteral("NoFileName"));
     state.OneRepeat = ToFlag(get("AppSetting", "OneRepeat", QStringLiteral("0")), false);
     state.AllRepeat = ToFlag(get("AppSetting", "AllRepeat", QStringLiteral("0")), false);
     // The two repeat modes are never both on.
@@ -118,12 +124,15 @@ void frmMain::WriteSettings()
         // the line it had.
         ini.set(section, key, value.toStdString());
     };
+    const auto putName = [&](const char* section, const char* key, const QString& name) {
+        ini.set(section, key, FileNameBytes(name).toStdString());
+    };
     put("frmPosition", "frmTop", QString::number(state.FormTop));
     put("frmPosition", "frmLeft", QString::number(state.FormLeft));
-    put("AppSetting", "FPath", P.FolderPath);
+    putName("AppSetting", "FPath", P.FolderPath);
     // Closed before the saved entry was loaded (right after start-up): it stays the saved one.
     put("AppSetting", "ListIndex", QString::number(savedEntryPending_ ? state.CurrentIndex : File1->listIndex()));
-    put("AppSetting", "PlayFile", state.CurrentFile);
+    putName("AppSetting", "PlayFile", state.CurrentFile);
     put("AppSetting", "OneRepeat", FlagText(state.OneRepeat));
     put("AppSetting", "AllRepeat", FlagText(state.AllRepeat));
     put("AppSetting", "ShowTitle", FlagText(state.ShowTitle));

@@ -10,9 +10,9 @@
 #include "Titles.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
+#include "text/FileNames.h"
 #include "vspl/FileListBox.h"
 
-#include <QFileInfo>
 #include <QListWidget>
 
 namespace vspl {
@@ -91,7 +91,7 @@ void frmMain::LoadMci(bool doubleClick)
     else if (state.CurrentExt == QLatin1String("wav"))
         lblTitle->setText(WaveTitle(P.CurrentPath));
     else
-        lblTitle->setText(FileNameOf(P.CurrentPath));
+        lblTitle->setText(DisplayName(FileNameOf(P.CurrentPath)));
     lblTitle->setEnabled(true);
     RefreshLyrics(0);
     lblTime->setText(TimeText(track.totalSeconds(), 0));
@@ -125,7 +125,7 @@ void frmMain::LoadMpeg(bool doubleClick)
     const QString base = P.CurrentPath.left(P.CurrentPath.size() - 3);
     QString lyrics;
     for (const char* ext : {"txt", "lrc", "LRC"}) {
-        if (QFileInfo(base + QLatin1String(ext)).isFile()) {
+        if (KindOf(base + QLatin1String(ext)) == PathKind::File) {
             lyrics = base + QLatin1String(ext);
             break;
         }
@@ -137,7 +137,7 @@ void frmMain::LoadMpeg(bool doubleClick)
     SetLyricsLabelColour();
 
     const QString title = ReadText(P.InputInfo.title);
-    lblTitle->setText(title.isEmpty() ? File1->fileName(state.CurrentIndex) : title);
+    lblTitle->setText(title.isEmpty() ? DisplayName(File1->fileName(state.CurrentIndex)) : title);
     lblTitle->setEnabled(true);
     lblTime->setEnabled(true);
     lblTime->setText(TimeText(P.InputInfo.totalSec, 0));

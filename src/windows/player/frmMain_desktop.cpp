@@ -21,17 +21,17 @@ bool frmMain::OpenPath(const QString& path)
 {
     if (path.isEmpty() || InputBlocked())
         return false;
-    const QFileInfo info(path);
-    QString folder, name;
-    if (info.isDir()) {
-        folder = info.absoluteFilePath();
-    } else if (info.isFile()) {
-        folder = info.absolutePath();
-        name = info.fileName();
-    } else {
+    // Names stay text here, their bytes kept (text/FileNames.h): the system is asked only
+    // through KindOf.
+    const PathKind kind = KindOf(path);
+    QString folder = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    QString name;
+    if (kind == PathKind::File) {
+        name = FileNameOf(folder);
+        folder.chop(name.size());
+    } else if (kind != PathKind::Folder) {
         return false;
     }
-    folder = QDir::cleanPath(folder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
 

@@ -66,6 +66,19 @@ std::string FromWindows1252(std::string_view bytes);
 enum class Unmarked { kTag, kTextFile };
 std::string DecodeUnmarked(std::string_view bytes, Unmarked kind, bool mayEndCut = false);
 
+// File names are bytes, and a name written on a system of another code page is not UTF-8
+// ("Caf\xE9.mp3" in Latin-1). In text, a name keeps every byte that does not begin a valid UTF-8
+// sequence as the code unit 0xDC00 + byte: a lone low surrogate, which text decoded from valid
+// UTF-8 never holds, so NameToBytes gives back exactly the bytes NameFromBytes was given.
+// Everything else is plain UTF-16.
+std::u16string NameFromBytes(std::string_view bytes);
+std::string NameToBytes(std::u16string_view name);
+// True when the name holds a byte kept that way (it came from bytes that are not UTF-8).
+bool NameHoldsRawBytes(std::u16string_view name);
+// The name as the user reads it, in UTF-8: a name holding such bytes is its bytes through
+// ToSystemText (the locale's legacy code page); any other name as it is.
+std::string NameForDisplay(std::u16string_view name);
+
 // The length of the longest prefix of `text` of at most `limit` bytes that does not end inside
 // a UTF-8 sequence.
 std::size_t Utf8PrefixLength(std::string_view text, std::size_t limit);

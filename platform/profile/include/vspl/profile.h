@@ -4,7 +4,9 @@
 // pair of enclosing quotes is removed on read; the first of duplicated sections or keys wins.
 // Writing keeps every other line as it was, creates the file and the section on the first write,
 // and replaces the file atomically (a temporary file in the same folder, then a rename), so a
-// crash never leaves half a settings file. A value holding CR or LF is never written. Qt-free.
+// crash never leaves half a settings file. A file reached through a symbolic link is written
+// through it when the link names a regular file of this user's own (the link stays); any other
+// link is replaced by a plain file. A value holding CR or LF is never written. Qt-free.
 #pragma once
 
 #include <chrono>
@@ -39,7 +41,7 @@ private:
 };
 
 // A write that was cut short (the program killed while it wrote) leaves its temporary copy
-// beside `file`: ".<name>.profile-XXXXXX", the X six letters or digits. Removes those that are
+// beside `file` (beside the file it links to, when written through a link): ".<name>.profile-XXXXXX", the X six letters or digits. Removes those that are
 // this user's plain files and older than `minAge` (a write in progress is younger); never
 // anything else. Returns how many were removed.
 std::size_t RemoveLeftoverTemporaries(const std::string& file,

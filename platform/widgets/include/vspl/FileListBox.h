@@ -1,6 +1,7 @@
 // The classic file list box: the files of one folder that match a pattern such as
 // "*.mid;*.wav;*.avi;*.mp3;*.mp2;*.mp1", matched and sorted case-insensitively, hidden files
-// left out.
+// left out. Names (and the folder) are held as vspl/codec.h's NameFromBytes gives them, so a name
+// that is not UTF-8 keeps its bytes; the list shows such a name through the code-page rule.
 //
 // Every change of the selected entry (mouse, keyboard or program) emits click(); a press on the
 // entry that is already selected does too, and a double click emits click() (its first press)
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <string>
 
 namespace vspl {
 
@@ -33,7 +35,10 @@ public:
     int listIndex() const { return currentRow(); }
     // Selects an entry (-1 for none); a change emits click().
     void setListIndex(int index);
+    // The entry's name with its bytes kept (what the list shows may differ: see above).
     QString fileName(int index) const;
+    // The bytes of a name or path held as the list holds them.
+    static std::string NameBytes(const QString& name);
 
 signals:
     void click();
@@ -44,6 +49,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    static constexpr int kNameRole = Qt::UserRole + 1;
     QString path_;
     QString pattern_;
 };

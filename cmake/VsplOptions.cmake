@@ -21,11 +21,35 @@ if(VSPL_TSAN)
   target_link_options(vspl_options INTERFACE -fsanitize=thread)
 endif()
 
-# Adds a GoogleTest or QtTest executable as a ctest case that runs headless.
+# Every test carries the tiers it belongs to as ctest labels (`ctest -L <tier>`,
+# `ctest --print-labels`):
+#   unit      logic without a window: the Qt-free libraries, the readers, the engines
+#   gui       the windows, headless (offscreen), with the stand-in engine or the real ones
+#   session   real components the test starts itself: X, a window manager, Wayland, a session
+#             bus, PulseAudio (tests/support/with-session.sh, dbus-run-session)
+#   replay    the saved fuzz corpora replayed
+#   threaded  where threads meet (the audio output, the engines, the player): .ci/run runs these
+#             again under ThreadSanitizer
+#   layers    the layering probes
+#   fixture   makes the media that other tests use (ctest adds it to any selection that needs it)
+# A test that lacks a component it needs (a service that does not come up, a tool that is not
+# installed) exits with 77, which ctest reports as skipped: vspl_test_tiers sets that for every
+# test.
+#   vspl_test_tiers(<test> <tier>...)
+function(vspl_test_tiers test)
+  if(NOT ARGN)
+    message(FATAL_ERROR "vspl_test_tiers(${test}): no tier")
+  endif()
+  set_tests_properties(${test} PROPERTIES LABELS "${ARGN}" SKIP_RETURN_CODE 77)
+endfunction()
+
+# Adds a GoogleTest or QtTest executable as a ctest case that runs headless, in its tiers.
+#   vspl_add_test(<name> <tier>...)
 function(vspl_add_test name)
-  add_test(NAME ${name} COMMAND ${name} ${ARGN})
+  add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;VSPL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  vspl_test_tiers(${name} ${ARGN})
 endfunction()
 
 # Fuzzing is built with clang only (libFuzzer). Every flag here aborts on the first report:
@@ -105,6 +129,7 @@ function(vspl_add_fuzz name)
   add_test(NAME replay_${name} COMMAND replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   set_tests_properties(replay_${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
+  vspl_test_tiers(replay_${name} replay)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     vspl_fuzz_map(libs ${F_LIBS})
     add_executable(fuzz_${name} ${F_SOURCES})

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     std::int32_t position = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &window,
-                     [&] { position = std::max(position, window.state.EngineSeconds); });
+                     [&] { position = std::max(position, vspl::Playback::instance().polledSeconds()); });
     QTimer::singleShot(0, &window, [&] {
         cpuStart = vspl::bench::ProcessCpu();
         window.File1_DblClick();

@@ -1,6 +1,6 @@
-// libFuzzer target for the MP3 engine's readers of outside bytes (frames, tags, lyrics), and for
-// its tag writer: a new title written into the media bytes must keep every byte after the first
-// tag, or fail leaving the file as it was (else abort).
+// libFuzzer target for the MP3 engine's readers of outside bytes (frames, tags, lyrics, the track
+// number and picture), and for its tag writer: a new title written into the media bytes must
+// keep every byte after the first tag, or fail leaving the file as it was (else abort).
 #include "fuzz_entry.h"
 #include "vbmp3.h"
 
@@ -63,6 +63,11 @@ void CheckTagWrite(std::string_view media)
         done += static_cast<std::size_t>(n);
     }
     close(fd);
+
+    // The track number and the picture: a picture is part of the bytes, never more than they are.
+    if (vbmp3_getFileTrackNumber(path.c_str()) < 0 ||
+        static_cast<std::size_t>(vbmp3_getFilePicture(path.c_str(), nullptr, 0)) > media.size())
+        std::abort();
 
     TagInfo tag{};
     vbmp3_getFileTagInfo(path.c_str(), &tag);

@@ -366,7 +366,7 @@ private slots:
         // cannot answer has nothing to play, so the list goes on past each trap (a tick each) to
         // the file that plays, with no button pressed.
         QTRY_COMPARE_WITH_TIMEOUT(w_->state.CurrentFile, QString("6 last.mid"), 20000);
-        QTRY_COMPARE(w_->state.MciMode, QString("playing"));
+        QTRY_COMPARE(Playback::instance().deviceMode(), QString("playing"));
         QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
         alarm(0);
         ::close(listening);

@@ -1,6 +1,8 @@
-// The track number and cover picture the media controls show, read from ID3v2 2.2, 2.3 and 2.4
-// tags (unsynchronised, with extended headers, data length indicators) and ID3v1.1; tags written
-// by ffmpeg as an outside writer; the picture cached once under a name of its content.
+// The track number and cover picture the media controls show, read by the MP3 engine (its
+// entry points looked up by name) from files with ID3v2 2.2, 2.3 and 2.4 tags (unsynchronised,
+// with extended headers, data length indicators) and ID3v1.1; tags written by ffmpeg as an
+// outside writer; the picture cached once under a name of its content.
+#include "engines/Vbmp3.h"
 #include "readers/TagExtras.h"
 
 #include <QDir>
@@ -75,11 +77,25 @@ QByteArray V1(int track)
     return tag;
 }
 
+// What the media controls take from a file, through the engine.
+TagExtras Read(const QString& path) { return ReadTagExtras(path); }
+TagExtras ReadBytes(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath("file.mp3");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    f.close();
+    return Read(path);
+}
+
 } // namespace
 
 class TagExtrasTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { QVERIFY(vspl::Vbmp3::instance().load(QStringLiteral(VSPL_RUNTIME_DIR "/"))); }
+
     void reads_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -144,13 +160,14 @@ private slots:
         QFETCH(int, track);
         QFETCH(QByteArray, picture);
         QFETCH(QString, suffix);
-        const TagExtras e = ParseTagExtras(head, tail);
+        QTemporaryDir dir;
+        const TagExtras e = ReadBytes(dir, head + tail);
         QCOMPARE(e.trackNumber, track);
         QCOMPARE(e.picture, picture);
         QCOMPARE(e.pictureSuffix, suffix);
         // Every cut of the tag reads without harm.
         for (qsizetype n = 0; n < head.size(); ++n)
-            ParseTagExtras(head.left(n), {});
+            ReadBytes(dir, head.left(n));
     }
 
     // ffmpeg writes ID3v2.4 (its default) and 2.3 tags of its own: the reader finds what it
@@ -178,7 +195,7 @@ private slots:
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         QFile png(cover);
         QVERIFY(png.open(QIODevice::ReadOnly));
-        const TagExtras e = ReadTagExtras(out);
+        const TagExtras e = Read(out);
         QCOMPARE(e.trackNumber, 5);
         QCOMPARE(e.pictureSuffix, QString("png"));
         QCOMPARE(e.picture, png.readAll());

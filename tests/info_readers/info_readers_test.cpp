@@ -1,6 +1,7 @@
 // The WAVE, MIDI and AVI header readers over small fixtures made by make_fixtures.py.
 #include "readers/AviHeader.h"
 #include "info/vsmGetWaveInfo.h"
+#include "player/Titles.h"
 #include "readers/vsmMIDIInfo.h"
 #include "state/ProgramState.h"
 #include "vspl/shell.h"

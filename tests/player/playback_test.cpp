@@ -146,7 +146,7 @@ private slots:
         // The two-second sweep ends; the AVI that follows is loaded and played in its window.
         w_->List1->setCurrentRow(0);
         w_->File1_DblClick();
-        QCOMPARE(w_->state.TotalSeconds, 2);
+        QCOMPARE(Playback::instance().totalSeconds(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(w_->state.CurrentFile, QString("Test Picture.avi"), 6000);
         QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
         QVERIFY(frmAVI::Window() && frmAVI::Window()->isVisible());
@@ -204,11 +204,21 @@ private slots:
         Open(Tones({"a.wav", "b.wav"}), false, 0);
         w_->lblOneRepeat_Click();
         w_->File1_DblClick();
-        QTest::qWait(2500); // past the end, twice
+        // The one-second track starts again twice: its position goes back each time.
+        int restarts = 0;
+        std::int64_t last = 0;
+        const auto restartedTwice = [&] {
+            const std::int64_t now = w_->TrackPositionMs();
+            restarts += now < last ? 1 : 0;
+            last = now;
+            return restarts >= 2;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(restartedTwice(), 8000);
         QCOMPARE(w_->state.CurrentFile, QString("a.wav"));
         QCOMPARE(w_->windowTitle(), QString("Vspl - PLAYING"));
-        MciCommand("status MediaFile mode", w_->state.MciReturn);
-        QCOMPARE(w_->state.MciReturn.text(), QString("playing"));
+        MciBuffer answer;
+        MciCommand("status MediaFile mode", answer);
+        QCOMPARE(answer.text(), QString("playing"));
         w_->CmdBtn_Click(1);
     }
 

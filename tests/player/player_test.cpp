@@ -668,7 +668,7 @@ private slots:
         QCOMPARE(engine_.take(), calls);
         QCOMPARE(w_->lblTime->text(), QString("3 : 20 / 1 : 30"));
         QCOMPARE(w_->Timer1.isActive(), timer);
-        QCOMPARE(w_->state.ResumeOnPlay, resumeOnPlay);
+        QCOMPARE(Playback::instance().resumeOnPlay(), resumeOnPlay);
         if (resumeOnPlay) { // PLAY then goes on from there
             w_->CmdBtn_Click(0);
             QCOMPARE(engine_.take(), QStringList({"restart"}));
@@ -706,7 +706,7 @@ private slots:
         Open({"long.mp3"});
         engine_.set(1, 0, 40000);
         w_->picSeekBar_MouseDown(PxToTwipsX(w_->picSeekBar->width()) * 0.99);
-        QCOMPARE(w_->state.SeekSeconds, std::int16_t(32767));
+        QCOMPARE(Playback::instance().seekSeconds(), std::int16_t(32767));
     }
 
     void mciStepKeepsTheBarVisible()

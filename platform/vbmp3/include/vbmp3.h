@@ -114,6 +114,15 @@ VBMP3_EXPORT int32_t vbmp3_setLyricsFromTag(void);
  * removed: written into `text` up to size - 1 bytes (never cutting a character) and a NUL.
  * Returns the length in bytes of the whole text, so a caller can ask again with room for it. */
 VBMP3_EXPORT int32_t vbmp3_getLyricsText(char* text, int32_t size);
+/* Newer, looked up by the caller: what a player's media controls show of a file's tag beyond
+ * TagInfo. vbmp3_getFileTrackNumber: the number the ID3v2 track frame (TRCK) begins with ("7/12"
+ * gives 7), else the ID3v1.1 track number; 0 for none. vbmp3_getFilePicture: the ID3v2 picture
+ * (APIC), the front cover, else the first picture, its bytes as stored: up to `size` bytes
+ * copied into `data`; returns the whole picture's length (0 for none), so a caller can ask again
+ * with room for it. A compressed or encrypted frame is passed over. Both are safe to call from
+ * several threads at once. */
+VBMP3_EXPORT int32_t vbmp3_getFileTrackNumber(const char* path);
+VBMP3_EXPORT int32_t vbmp3_getFilePicture(const char* path, char* data, int32_t size);
 VBMP3_EXPORT int32_t vbmp3_play(void);
 VBMP3_EXPORT int32_t vbmp3_stop(void);
 VBMP3_EXPORT int32_t vbmp3_pause(void);
@@ -152,6 +161,7 @@ typedef int32_t (*vbmp3_setTagInfo_fn)(const char*, const TagInfo*, int32_t, int
 typedef int32_t (*vbmp3_path_fn)(const char*);
 typedef int32_t (*vbmp3_getLyrics_fn)(LyricsLines*);
 typedef int32_t (*vbmp3_getLyricsText_fn)(char*, int32_t);
+typedef int32_t (*vbmp3_getFilePicture_fn)(const char*, char*, int32_t);
 typedef int32_t (*vbmp3_seek_fn)(int32_t);
 typedef int32_t (*vbmp3_getState_fn)(int32_t*);
 typedef int32_t (*vbmp3_getPositionMs_fn)(int32_t*, int32_t*);

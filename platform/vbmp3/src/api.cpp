@@ -115,6 +115,23 @@ int32_t vbmp3_getFileTagInfo(const char* path, TagInfo* tag)
     });
 }
 
+int32_t vbmp3_getFileTrackNumber(const char* path)
+{
+    return Guarded([&] { return static_cast<int32_t>(vbmp3::ReadTagExtras(vbmp3::ArgText(path)).trackNumber); });
+}
+
+int32_t vbmp3_getFilePicture(const char* path, char* data, int32_t size)
+{
+    return Guarded([&] {
+        const std::string picture = vbmp3::ReadTagExtras(vbmp3::ArgText(path)).picture;
+        if (picture.size() > static_cast<std::size_t>(INT32_MAX))
+            return int32_t{0};
+        if (data && size > 0)
+            std::memcpy(data, picture.data(), std::min(picture.size(), static_cast<std::size_t>(size)));
+        return static_cast<int32_t>(picture.size());
+    });
+}
+
 int32_t vbmp3_setTagInfo(const char* path, const TagInfo* tag, int32_t, int32_t)
 {
     if (!tag)

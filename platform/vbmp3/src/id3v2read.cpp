@@ -757,6 +757,7 @@ namespace vbmp3 {
 namespace {
 
 constexpr std::size_t kLyricsFrameLimit = 4 << 20;  // more than any song's lyrics
+constexpr std::size_t kPictureFrameLimit = 32 << 20; // a cover picture, however large
 
 // A lyrics text in one of the four encodings; a UTF-16 text without a byte order mark takes the
 // order of the frame's last mark.
@@ -857,7 +858,11 @@ std::string FrameContent(const Id3v2Header& h, std::string data, unsigned char f
     return compressed ? Inflate(data, kLyricsFrameLimit) : data;
 }
 
-void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
+// Walks a tag body's frames (after an extended header), up to the padding or a frame that runs
+// past the body: `frame(id, flags, offset, size)` for each, with the offset of its content;
+// it returns false to stop the walk.
+template <class F>
+void WalkFrames(const Id3v2Header& h, Id3v2Source& src, F&& frame)
 {
     const std::size_t n = src.size();
     std::size_t pos = 0;
@@ -869,7 +874,7 @@ void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
         pos = ext;
     }
     const std::size_t headerSize = h.major < 3 ? 6 : 10;
-    while (pos + headerSize <= n && !(out.synced && out.unsynced)) {
+    while (pos + headerSize <= n) {
         const std::string head(src.get(pos, headerSize));
         if (head.size() < headerSize || head[0] == '\0')
             break;  // padding
@@ -885,31 +890,145 @@ void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
         }
         if (size > n - pos - headerSize)
             break;
+        if (!frame(id, flags, pos + headerSize, size))
+            break;
+        pos += headerSize + size;
+    }
+}
+
+// Reads a tag's body with `read(body)`, a 2.2 or 2.3 tag's unsynchronisation undone first.
+template <class F>
+void ReadBody(const Id3v2Header& header, Id3v2Source& body, F&& read)
+{
+    if (header.unsync && header.major <= 3) {
+        const std::string all = Resynch(body.get(0, body.size()));
+        Id3v2Memory memory(all);
+        read(memory);
+        return;
+    }
+    read(body);
+}
+
+void LyricsFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Lyrics& out)
+{
+    WalkFrames(h, src, [&](std::string_view id, unsigned char flags, std::size_t at, std::size_t size) {
         const bool synced = id == "SYLT" || id == "SLT";
         const bool unsynced = id == "USLT" || id == "ULT";
         if (((synced && !out.synced) || (unsynced && !out.unsynced)) && size <= kLyricsFrameLimit) {
-            const std::string data = FrameContent(h, std::string(src.get(pos + headerSize, size)), flags);
+            const std::string data = FrameContent(h, std::string(src.get(at, size)), flags);
             if (synced)
                 ReadSynced(data, out);
             else
                 ReadUnsynced(data, out);
         }
-        pos += headerSize + size;
+        return !(out.synced && out.unsynced);
+    });
+}
+
+// The number a track frame's text begins with ("7/12" is 7); 0 when it begins with none.
+int LeadingNumber(std::string_view d)
+{
+    if (d.size() < 2)
+        return 0;
+    const int encoding = static_cast<unsigned char>(d[0]);
+    std::string_view text = d.substr(1);
+    std::string digits;
+    if (encoding == 1 || encoding == 2) {
+        // UTF-16: a byte order mark (else big-endian), then the code units; only plain digits
+        // and blanks matter here.
+        bool little = false;
+        if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
+            little = true;
+            text.remove_prefix(2);
+        } else if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFE &&
+                   static_cast<unsigned char>(text[1]) == 0xFF) {
+            text.remove_prefix(2);
+        }
+        for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+            const unsigned char lo = static_cast<unsigned char>(text[little ? i : i + 1]);
+            const unsigned char hi = static_cast<unsigned char>(text[little ? i + 1 : i]);
+            if (lo == 0 && hi == 0)
+                break;
+            digits += hi == 0 ? static_cast<char>(lo) : '?';
+        }
+    } else {
+        digits = std::string(text.substr(0, text.find('\0')));
     }
+    std::size_t at = digits.find_first_not_of(" \t");
+    int n = 0;
+    for (; at < digits.size() && digits[at] >= '0' && digits[at] <= '9' && n < 100000; ++at)
+        n = n * 10 + (digits[at] - '0');
+    return n;
+}
+
+// A picture frame's picture: APIC (encoding, MIME type, picture type, description, data) or
+// ID3v2.2's PIC (encoding, a three-letter format, picture type, description, data).
+bool ReadPicture(std::string_view d, bool v22, int& type, std::string& picture)
+{
+    if (d.size() < 2)
+        return false;
+    const int encoding = static_cast<unsigned char>(d[0]);
+    if (encoding > 3)
+        return false;
+    std::size_t at = 1;
+    if (v22) {
+        at += 3;
+    } else {
+        const std::size_t mimeEnd = d.find('\0', at);
+        if (mimeEnd == std::string_view::npos)
+            return false;
+        at = mimeEnd + 1;
+    }
+    if (at >= d.size())
+        return false;
+    type = static_cast<unsigned char>(d[at]);
+    ++at;
+    const std::size_t width = DelimiterWidth(encoding);
+    const std::size_t end = FindDelimiter(d, at, width, width);
+    if (end == std::string_view::npos)
+        return false;
+    picture = std::string(d.substr(end + width));
+    return !picture.empty();
+}
+
+void ExtrasFrames(const Id3v2Header& h, Id3v2Source& src, Id3v2Extras& out)
+{
+    int bestType = -1;
+    WalkFrames(h, src, [&](std::string_view id, unsigned char flags, std::size_t at, std::size_t size) {
+        const bool track = (id == "TRCK" || id == "TRK") && out.trackNumber == 0;
+        const bool picture = (id == "APIC" || id == "PIC") && bestType != 3;
+        // A compressed frame is passed over: neither a number nor a picture is worth inflating.
+        const bool compressed = (h.major == 3 && (flags & 0x80)) || (h.major >= 4 && (flags & 0x08));
+        if ((track || picture) && !compressed && size <= kPictureFrameLimit) {
+            const std::string data = FrameContent(h, std::string(src.get(at, size)), flags);
+            if (track) {
+                out.trackNumber = LeadingNumber(data);
+            } else {
+                int type = 0;
+                std::string bytes;
+                // The front cover wins; otherwise the first picture.
+                if (ReadPicture(data, h.major < 3, type, bytes) && (bestType < 0 || type == 3)) {
+                    bestType = type;
+                    out.picture = std::move(bytes);
+                }
+            }
+        }
+        return true;
+    });
 }
 
 } // namespace
 
+void ReadId3v2Extras(const Id3v2Header& header, Id3v2Source& body, Id3v2Extras& out)
+{
+    out = Id3v2Extras{};
+    ReadBody(header, body, [&](Id3v2Source& src) { ExtrasFrames(header, src, out); });
+}
+
 void ReadId3v2Lyrics(const Id3v2Header& header, Id3v2Source& body, Id3v2Lyrics& out)
 {
     out = Id3v2Lyrics{};
-    if (header.unsync && header.major <= 3) {
-        const std::string all = Resynch(body.get(0, body.size()));
-        Id3v2Memory memory(all);
-        LyricsFrames(header, memory, out);
-        return;
-    }
-    LyricsFrames(header, body, out);
+    ReadBody(header, body, [&](Id3v2Source& src) { LyricsFrames(header, src, out); });
 }
 
 } // namespace vbmp3

@@ -112,4 +112,14 @@ struct Id3v2Lyrics {
 
 void ReadId3v2Lyrics(const Id3v2Header& header, Id3v2Source& body, Id3v2Lyrics& out);
 
+// What a tag holds for a player's media controls beyond the text fields: the number its track
+// frame (TRCK) begins with, and a picture (APIC): the front cover, else the first picture, its
+// bytes as stored. A compressed or encrypted frame is passed over.
+struct Id3v2Extras {
+    int trackNumber = 0;  // 0: none
+    std::string picture;  // empty: none
+};
+
+void ReadId3v2Extras(const Id3v2Header& header, Id3v2Source& body, Id3v2Extras& out);
+
 } // namespace vbmp3

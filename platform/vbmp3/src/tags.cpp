@@ -218,14 +218,18 @@ TagText ReadTags(const std::string& path)
     return out;
 }
 
-Id3v2Lyrics ReadTagLyrics(const std::string& path)
+namespace {
+
+// Opens a file's tag for reading: `read(header, body)` for its ID3v2 tag when it has one, then
+// `rest(fd, size)`; the file is closed after them.
+template <class F, class G>
+void WithId3v2Tag(const std::string& path, F&& read, G&& rest)
 {
-    Id3v2Lyrics out;
     std::shared_lock lock(TagMutex());
     std::size_t size = 0;
     const int fd = OpenTagFile(path, size);
     if (fd < 0)
-        return out;
+        return;
     if (size > 10) {
         char first[2048];
         const std::size_t got = FileBytes::ReadAt(fd, first, std::min(size, sizeof first), 0);
@@ -233,10 +237,36 @@ Id3v2Lyrics ReadTagLyrics(const std::string& path)
         Id3v2Header header;
         if (head.substr(0, 3) == "ID3" && ParseId3v2Header(head.substr(0, 10), header)) {
             FileBytes tag(fd, 10, std::min<std::size_t>(header.size, size - 10), first, got);
-            ReadId3v2Lyrics(header, tag, out);
+            read(header, tag);
         }
     }
+    rest(fd, size);
     close(fd);
+}
+
+} // namespace
+
+Id3v2Lyrics ReadTagLyrics(const std::string& path)
+{
+    Id3v2Lyrics out;
+    WithId3v2Tag(
+        path, [&](const Id3v2Header& header, Id3v2Source& tag) { ReadId3v2Lyrics(header, tag, out); },
+        [](int, std::size_t) {});
+    return out;
+}
+
+Id3v2Extras ReadTagExtras(const std::string& path)
+{
+    Id3v2Extras out;
+    WithId3v2Tag(
+        path, [&](const Id3v2Header& header, Id3v2Source& tag) { ReadId3v2Extras(header, tag, out); },
+        [&](int fd, std::size_t size) {
+            // ID3v1.1: a zero byte before the comment's last byte, which is the track number.
+            char last[128];
+            if (out.trackNumber == 0 && size >= 128 && FileBytes::ReadAt(fd, last, 128, size - 128) == 128 &&
+                std::string_view(last, 3) == "TAG" && last[125] == '\0' && last[126] != '\0')
+                out.trackNumber = static_cast<unsigned char>(last[126]);
+        });
     return out;
 }
 

@@ -21,6 +21,9 @@ struct TagText {
 TagText ReadTags(const std::string& path);
 // The lyrics kept in a file's ID3v2 tag (none for a file without one).
 Id3v2Lyrics ReadTagLyrics(const std::string& path);
+// A file's track number and picture: from its ID3v2 tag, the track number from its ID3v1.1 tag
+// when ID3v2 gives none.
+Id3v2Extras ReadTagExtras(const std::string& path);
 // A TagText from the fields of a file's ID3v2 tag and of its ID3v1 tag (null for a tag the file
 // lacks): each text from ID3v2, from ID3v1 when ID3v2 has none, trimmed.
 void FillTagText(TagText& out, const TagFields* v2, const TagFields* v1);

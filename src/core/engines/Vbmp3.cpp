@@ -132,6 +132,28 @@ int Vbmp3::getState(std::int32_t& seconds)
     return f ? f(&seconds) : 0;
 }
 
+int Vbmp3::fileTrackNumber(const QString& path)
+{
+    auto f = fn<vbmp3_path_fn>("vbmp3_getFileTrackNumber");
+    return f ? std::max(f(Path(path).constData()), 0) : 0;
+}
+
+QByteArray Vbmp3::filePicture(const QString& path, qint64 maxBytes)
+{
+    auto f = fn<vbmp3_getFilePicture_fn>("vbmp3_getFilePicture");
+    if (!f)
+        return {};
+    const QByteArray file = Path(path);
+    const std::int32_t length = f(file.constData(), nullptr, 0);
+    if (length <= 0 || length > maxBytes)
+        return {};
+    QByteArray picture(length, '\0');
+    // The file may have changed between the two calls: what the second gives is kept.
+    const std::int32_t again = f(file.constData(), picture.data(), length);
+    picture.truncate(std::clamp(again, 0, length));
+    return picture;
+}
+
 std::int64_t Vbmp3::nextLyricsMs()
 {
     auto f = fn<vbmp3_void_fn>("vbmp3_getNextLyricsMs");

@@ -5,6 +5,7 @@
 
 #include "vbmp3.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vspl {
@@ -56,6 +57,10 @@ public:
     // The same, with the position heard and the stream's length in milliseconds; a missing
     // routine reports 0 and leaves both alone.
     int getPositionMs(std::int32_t& positionMs, std::int32_t& lengthMs);
+    // A file's track number (0: none) and its picture's bytes (empty: none, or larger than
+    // `maxBytes`), from its tag; none from an engine too old to give them. Safe on any thread.
+    int fileTrackNumber(const QString& path);
+    QByteArray filePicture(const QString& path, qint64 maxBytes);
     // The position heard (ms) at which the lyric lines next change, -1 when they no longer do;
     // kEveryTick from an engine too old to tell.
     std::int64_t nextLyricsMs();

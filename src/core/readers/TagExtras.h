@@ -1,6 +1,6 @@
 // What the media controls show of an MPEG file's tag beyond the engine's record: the track
-// number and the cover picture. Read-only, straight from the file: an ID3v2 tag (2.2, 2.3, 2.4,
-// unsynchronised or not) at its start, and an ID3v1.1 track number at its end.
+// number and the cover picture, which the engine reads from the tag (its entry points looked up
+// by name); and the cache of cover pictures the media controls hand to the desktop as files.
 #pragma once
 
 #include <QByteArray>
@@ -14,17 +14,15 @@ struct TagExtras {
     QString pictureSuffix; // "jpg", "png", "gif", "webp" or "bmp", from the picture's own bytes
 };
 
-// The largest tag read; a larger one is read for its first part only.
-constexpr qint64 kMaxTagBytes = 32 * 1024 * 1024;
 // The largest picture taken; a larger one counts as none.
 constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
 // The picture cache holds at most this many files and bytes, the least recently used out first.
 constexpr int kArtCacheFiles = 32;
 constexpr qint64 kArtCacheBytes = 32 * 1024 * 1024;
 
+// The track number and picture of the file at `path`, asked of the MP3 engine; a picture that is
+// none of the kinds above or larger than kMaxPictureBytes is left out. Safe on any thread.
 TagExtras ReadTagExtras(const QString& path);
-// The same from a whole file's bytes (for tests and fuzzing).
-TagExtras ParseTagExtras(const QByteArray& head, const QByteArray& tail128);
 
 // Writes `extras.picture` once into `cacheFolder` under a name made of its content and returns
 // its path; an existing file of that name is kept (and counts as used now). The folder is the

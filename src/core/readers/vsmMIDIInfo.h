@@ -28,7 +28,4 @@ MidiInfo ParseMidiInfo(const char* data, std::size_t size);
 // Reads the file at `path`; a missing or unreadable file gives an empty record. Shows nothing.
 MidiInfo ReadMidiInfo(const QString& path);
 
-// The program's MidiInfo := ReadMidiInfo(path); returns its title, or else the file's name.
-QString MidiTitle(const QString& path);
-
 } // namespace vspl

@@ -1,5 +1,7 @@
 // The state every window shares: the current file's records, the engine options, the folder and
-// the program-wide flags. The main window writes it; the other windows read it.
+// the program-wide flags. The main window and the door to the track (Playback: the loaded file's
+// records) write it, and so do the dialogs that return their results through it (the folder,
+// the engine options, the options window); the information, lyrics and video windows read it.
 #pragma once
 
 #include "readers/AviHeader.h"

@@ -3,10 +3,10 @@
 // top edge of the screen on the side away from the main window, and cannot be closed while an
 // AVI file is loaded (AviShown is not 0).
 //
-// Loading an AVI file goes: AviInfo := ReadAviHeader(path); open the file on the MCI device;
-// handle := frmAVI::PictureHandle(mainWindow) (creates and loads the window); send
-// "window MediaFile handle <handle>"; AviShown := 1; frmAVI::Window()->show(). Loading the next
-// file sets AviShown to 0 and calls frmAVI::Unload().
+// Loading an AVI file goes: AviInfo := ReadAviHeader(path); handle :=
+// frmAVI::PictureHandle(mainWindow) (creates and loads the window); the file opened on the
+// device with that handle to draw into (Playback::loadDevice); AviShown := 1;
+// frmAVI::Window()->show(). Loading the next file sets AviShown to 0 and calls frmAVI::Unload().
 #pragma once
 
 #include "readers/AviHeader.h"

@@ -2,6 +2,7 @@
 #include "frmMain.h"
 
 #include "engines/Vbmp3.h"
+#include "Titles.h"
 #include "readers/vsmMIDIInfo.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"

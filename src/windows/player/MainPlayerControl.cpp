@@ -44,7 +44,7 @@ PlayerTrack MainPlayerControl::track() const
     PlayerTrack t;
     t.title = window_.lblTitle->text();
     t.path = P.CurrentPath;
-    t.mpegAudio = P.IsMpegAudio;
+    t.mpegAudio = Playback::instance().mpegAudio();
     if (t.mpegAudio) {
         // The engine's tag record, which the tag editor keeps up to date.
         t.artist = ReadText(P.TagInfo.artist).trimmed();

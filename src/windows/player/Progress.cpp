@@ -5,7 +5,6 @@
 #include "frmMain.h"
 
 #include "companions/frmAVI.h"
-#include "engines/Vbmp3.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
@@ -18,15 +17,9 @@ double Ratio(double position, double total) { return total > 0 ? position / tota
 
 void frmMain::PlayLoaded()
 {
-    const bool started = trackStarted_;
+    if (!trackStarted_)
+        Playback::instance().start();
     trackStarted_ = true;
-    if (Program().IsMpegAudio) {
-        if (!started)
-            Vbmp3::instance().play();
-        return;
-    }
-    if (!started)
-        SendMci(QStringLiteral("play MediaFile"));
     if (state.CurrentExt == QLatin1String("avi"))
         frmAVI::BringToFront();
 }
@@ -41,62 +34,27 @@ void frmMain::showNextTick(int ms)
 void frmMain::Timer1_Timer()
 {
     auto& P = Program();
-    Vbmp3& engine = Vbmp3::instance();
+    Playback& track = Playback::instance();
     const double seekBarWidth = PxToTwipsX(picSeekBar->width());
-    if (P.IsMpegAudio) {
-        RefreshLyrics(1);
-        state.EngineState = engine.getState(state.EngineSeconds);
-        const std::int32_t total = P.InputInfo.totalSec;
-        lblTime->setText(TimeText(total, state.EngineSeconds));
-        // A track that reports no length shows an empty bar.
-        setProgressTwips(ProgressWidth(Ratio(state.EngineSeconds, total), seekBarWidth));
-        if (state.EngineState != VBMP3_STATE_STOPPED) {
-            std::int32_t positionMs = 0, lengthMs = 0;
-            // Lines of a hidden lyrics window change unseen: it refreshes itself when shown.
-            const std::int64_t lyricsMs = P.ShowLyrics != 0 ? engine.nextLyricsMs() : -1;
-            const bool known = engine.getPositionMs(positionMs, lengthMs) != VBMP3_STATE_STOPPED;
-            showNextTick(known ? NextProgressTickMs(positionMs, lengthMs, lyricsMs) : kTickMs);
-            return;
-        }
-        if (!trackStarted_)
-            return; // loaded and never started: stopped where it was loaded, not at its end
-        if (state.OneRepeat) {
-            engine.seek(0);
-            state.SeekSeconds = 0;
-            engine.play();
-            Timer1.start();  // at its own pace again: the last sleep was the old position's
-            return;
-        }
-    } else {
-        RefreshLyrics(0);
-        // A device that does not answer has nothing to play: its file failed to open (gone,
-        // unreadable, not a file). The track counts as ended, and the list goes on past it.
-        const bool answered = SendMci(QStringLiteral("status MediaFile mode")) == 0;
-        state.MciMode = answered ? state.MciReturn.text() : QString(kMciModeStopped);
-        SendMci(QStringLiteral("set MediaFile time format milliseconds"));
-        SendMci(QStringLiteral("status MediaFile Position"));
-        const auto positionMs = MciNumber(state.MciReturn);
-        const std::int32_t position = positionMs / 1000;
-        lblTime->setText(TimeText(state.TotalSeconds, position));
-        setProgressTwips(ProgressWidth(Ratio(position, state.TotalSeconds), seekBarWidth));
-        if (state.MciMode != kMciModeStopped) {
-            // A device's lyrics are the title alone: only the time, the bar and the end move. The
-            // length is the one read at the load (whole seconds: the pace quickens a moment early),
-            // not asked of the device again at every tick.
-            showNextTick(NextProgressTickMs(positionMs, std::int64_t{state.TotalSeconds} * 1000, -1));
-            return;
-        }
-        if (!trackStarted_)
-            return; // loaded and never started: stopped where it was loaded, not at its end
-        if (state.OneRepeat && answered) {
-            SendMci(QStringLiteral("seek MediaFile to start"));
-            SendMci(QStringLiteral("play MediaFile"));
-            if (state.CurrentExt == QLatin1String("avi"))
-                frmAVI::BringToFront();
-            Timer1.start();
-            SetStatus(PlayStatus::Playing);
-            return;
-        }
+    // The lyrics lines of MPEG audio follow the engine; a device's file shows its title.
+    RefreshLyrics(track.mpegAudio() ? 1 : 0);
+    const Playback::Progress progress = track.poll();
+    lblTime->setText(TimeText(progress.total, progress.seconds));
+    // A track that reports no length shows an empty bar.
+    setProgressTwips(ProgressWidth(Ratio(progress.seconds, progress.total), seekBarWidth));
+    if (!progress.stopped) {
+        // Lines of a hidden lyrics window change unseen: it refreshes itself when shown.
+        showNextTick(track.nextPollMs(P.ShowLyrics != 0));
+        return;
+    }
+    if (!trackStarted_)
+        return; // loaded and never started: stopped where it was loaded, not at its end
+    if (state.OneRepeat && track.repeat()) {
+        if (state.CurrentExt == QLatin1String("avi"))
+            frmAVI::BringToFront();
+        Timer1.start(); // at its own pace again: the last sleep was the old position's
+        SetStatus(PlayStatus::Playing);
+        return;
     }
 
     // The track has ended. The decision counts in File1, whichever list is shown. The entry
@@ -131,12 +89,11 @@ void frmMain::Timer1_Timer()
         SetStatus(PlayStatus::Playing);
         return;
     }
-    if (!P.IsMpegAudio)
-        SendMci(QStringLiteral("seek MediaFile to start"));
+    track.rewindAfterEnd();
     CmdBtn[CmdPlay]->setEnabled(true);
     CmdBtn[CmdStop]->setEnabled(false);
     CmdBtn[CmdPause]->setEnabled(false);
-    SetSettingsImage(P.IsMpegAudio);
+    SetSettingsImage(track.mpegAudio());
     Timer1.stop();
     CmdBtn[CmdFolderSelect]->setEnabled(true);
     SetStatus(PlayStatus::Stopped);

@@ -1,4 +1,6 @@
-// ReadSettings and WriteSettings: the only code that touches vspl.ini.
+// ReadSettings and WriteSettings: the main window's keys of vspl.ini, read once at start-up and
+// written once at shut-down. (The media controls keep the volume in the same file, and start-up
+// reads the saved entry early to warm the media service.)
 #include "frmMain.h"
 
 #include "skin/vsmCommon.h"
@@ -67,7 +69,8 @@ void frmMain::ReadSettings()
     const std::string file = paths_.settingsFile.toStdString();
     // One load of the file for all 21 keys; each answer goes through the 255-byte buffer.
     const profile::ProfileFile ini(file);
-    auto& buffer = state.MciReturn.bytes;
+    MciBuffer& answer = Playback::instance().answer();
+    auto& buffer = answer.bytes;
     // Each answer goes through the 255-byte buffer: cut to 254 bytes (never inside a character)
     // and read back up to its first NUL.
     const auto get = [&](const char* section, const char* key, const QString& def) {
@@ -75,7 +78,7 @@ void frmMain::ReadSettings()
         const std::size_t n = codec::Utf8PrefixLength(value, 254);
         buffer.fill('\0', 255);
         std::memcpy(buffer.data(), value.data(), n);
-        return state.MciReturn.text();
+        return answer.text();
     };
     // A folder or file name keeps its bytes (they name the file, UTF-8 or not), cut as above.
     const auto getName = [&](const char* section, const char* key, const QString& def) {

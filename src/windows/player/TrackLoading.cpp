@@ -6,30 +6,16 @@
 
 #include "readers/AviHeader.h"
 #include "companions/frmAVI.h"
-#include "engines/Vbmp3.h"
 #include "info/vsmGetWaveInfo.h"
-#include "readers/vsmMIDIInfo.h"
+#include "Titles.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "text/FileNames.h"
 #include "vspl/FileListBox.h"
 
 #include <QListWidget>
-#include <charconv>
 
 namespace vspl {
-
-std::int32_t frmMain::MciNumber(const MciBuffer& buffer) const
-{
-    // An answer that is not a decimal number (a failed command leaves an older answer behind)
-    // counts as 0.
-    const QByteArray text = buffer.text().trimmed().toLatin1();
-    std::int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.constData(), text.constData() + text.size(), v);
-    if (ec != std::errc() || end != text.constData() + text.size() || v < 0 || v > INT32_MAX)
-        return 0;
-    return static_cast<std::int32_t>(v);
-}
 
 void frmMain::File1_Click() { LoadSelected(false); }
 
@@ -75,47 +61,30 @@ void frmMain::LoadSelected(bool doubleClick)
     }
 }
 
-void frmMain::OpenOnMci()
-{
-    auto& P = Program();
-    const QString open = QStringLiteral("open \"") + P.FolderPath + state.CurrentFile +
-                         QStringLiteral("\" Alias MediaFile");
-    if (state.CurrentExt != QLatin1String("avi")) {
-        SendMci(open);
-        return;
-    }
-    P.AviInfo = ReadAviHeader(P.CurrentPath);
-    SendMci(open);
-    const std::intptr_t handle = frmAVI::PictureHandle(this);
-    SendMci(QStringLiteral("window MediaFile handle %1").arg(static_cast<qlonglong>(handle)));
-    P.AviShown = 1;
-    if (frmAVI* video = frmAVI::Window())
-        video->show();
-}
-
 void frmMain::LoadMci(bool doubleClick)
 {
     auto& P = Program();
-    Vbmp3& engine = Vbmp3::instance();
-    P.IsMpegAudio = false;
-    engine.close();
+    Playback& track = Playback::instance();
     SetSettingsImage(false);
-    engine.setLyricsFile(QString());
     state.LyricsText.clear();
-    if (!doubleClick) {
-        // A closed device does not answer and leaves an older answer in the buffer.
-        const bool answered = SendMci(QStringLiteral("status MediaFile mode")) == 0;
-        state.MciMode = state.MciReturn.text();
-        state.MciWasPlaying = (answered && state.MciMode == kMciModePlaying) || playOnAfterLoad_;
-    }
-    SendMci(QStringLiteral("close MediaFile"));
     if (doubleClick) {
         // The MIDI reader runs for every file here: for a file that is not MIDI it clears
         // MidiInfo and gives the file's name.
         lblTitle->setText(MidiTitle(P.CurrentPath));
-        SendMci(QStringLiteral("close MediaFile"));
     }
-    OpenOnMci();
+    // A video draws into the video window's picture area, and the window shows once it is open.
+    const bool video = state.CurrentExt == QLatin1String("avi");
+    if (video)
+        P.AviInfo = ReadAviHeader(P.CurrentPath);
+    const std::intptr_t videoWindow = video ? frmAVI::PictureHandle(this) : 0;
+    const bool wasPlaying = track.loadDevice(P.CurrentPath,
+                                             doubleClick ? Playback::Way::DoubleClick : Playback::Way::Click,
+                                             videoWindow);
+    if (video) {
+        P.AviShown = 1;
+        if (frmAVI* w = frmAVI::Window())
+            w->show();
+    }
 
     if (state.CurrentExt == QLatin1String("mid"))
         lblTitle->setText(MidiTitle(P.CurrentPath));
@@ -125,17 +94,10 @@ void frmMain::LoadMci(bool doubleClick)
         lblTitle->setText(DisplayName(FileNameOf(P.CurrentPath)));
     lblTitle->setEnabled(true);
     RefreshLyrics(0);
+    lblTime->setText(TimeText(track.totalSeconds(), 0));
 
-    SendMci(QStringLiteral("set MediaFile time format milliseconds"));
-    SendMci(QStringLiteral("status MediaFile length"));
-    state.TotalSeconds = MciNumber(state.MciReturn) / 1000;
-    if (state.TotalSeconds == 0)
-        state.TotalSeconds = 1;
-    lblTime->setText(TimeText(state.TotalSeconds, 0));
-
-    SendMci(QStringLiteral("seek MediaFile to start"));
     if (doubleClick) {
-        SendMci(QStringLiteral("play MediaFile"));
+        track.start();
         trackStarted_ = true;
         imgSetting->setEnabled(false);
         Timer1.start();
@@ -143,38 +105,24 @@ void frmMain::LoadMci(bool doubleClick)
         return;
     }
     setProgressTwips(0);
-    if (state.MciWasPlaying) {
-        SendMci(QStringLiteral("play MediaFile"));
+    if (wasPlaying || playOnAfterLoad_) {
+        track.start();
         trackStarted_ = true;
         if (!Timer1.isActive())
             Timer1.start();
     }
-    state.MciWasPlaying = false;
 }
 
 void frmMain::LoadMpeg(bool doubleClick)
 {
     auto& P = Program();
-    Vbmp3& engine = Vbmp3::instance();
-    P.IsMpegAudio = true;
-    SendMci(QStringLiteral("close MediaFile"));
-    if (!doubleClick)
-        state.PriorEngineState = engine.getState(state.EngineSeconds);
-
-    engine.close();
-    engine.setDecodeOption(P.DecodeOption);
-    engine.setVbmp3Option(P.EngineOption);
-    engine.open(P.FolderPath + state.CurrentFile, P.InputInfo);
-    engine.getTagInfo(P.TagInfo);
-    engine.getMpegInfo(P.MpegInfo);
-    engine.seek(0);
-    state.ResumeOnPlay = false;
-    state.SeekSeconds = 0;
+    Playback& track = Playback::instance();
+    const bool wasPlaying = track.loadMpeg(P.CurrentPath,
+                                           doubleClick ? Playback::Way::DoubleClick : Playback::Way::Click);
 
     // The lyrics, first found wins: the file of the same name whose last three characters are
     // "txt", the LRC file of that name ("lrc" or "LRC"), the lyrics kept in the tag.
-    const QString path = P.FolderPath + state.CurrentFile;
-    const QString base = path.left(path.size() - 3);
+    const QString base = P.CurrentPath.left(P.CurrentPath.size() - 3);
     QString lyrics;
     for (const char* ext : {"txt", "lrc", "LRC"}) {
         if (KindOf(base + QLatin1String(ext)) == PathKind::File) {
@@ -182,9 +130,8 @@ void frmMain::LoadMpeg(bool doubleClick)
             break;
         }
     }
-    engine.setLyricsFile(lyrics);
-    const bool found = !lyrics.isEmpty() || engine.setLyricsFromTag();
-    state.LyricsText = engine.lyricsText();
+    const bool found = track.useLyrics(lyrics);
+    state.LyricsText = track.lyricsText();
     RefreshLyrics(1);
     state.LyricsFileFound = found ? 1 : 0;
     SetLyricsLabelColour();
@@ -197,15 +144,15 @@ void frmMain::LoadMpeg(bool doubleClick)
     setProgressTwips(0);
 
     if (doubleClick) {
-        engine.play();
+        track.start();
         trackStarted_ = true;
         Timer1.start();
         SetStatus(PlayStatus::Playing);
         SetSettingsImage(false);
         return;
     }
-    if (state.PriorEngineState == VBMP3_STATE_PLAYING || playOnAfterLoad_) {
-        engine.play();
+    if (wasPlaying || playOnAfterLoad_) {
+        track.start();
         trackStarted_ = true;
         Timer1.start();
     }

@@ -2,7 +2,6 @@
 #include "frmMain.h"
 
 #include "companions/frmAVI.h"
-#include "engines/Vbmp3.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
@@ -41,18 +40,12 @@ void frmMain::wireTransport()
 void frmMain::CmdBtn_Click(int index)
 {
     auto& P = Program();
-    Vbmp3& engine = Vbmp3::instance();
+    Playback& track = Playback::instance();
     switch (index) {
     case CmdPlay: { // PLAY
-        if (P.IsMpegAudio) {
-            if (state.ResumeOnPlay)
-                engine.restart();
-            else
-                engine.play();
+        track.play();
+        if (track.mpegAudio())
             SetSettingsImage(false);
-        } else {
-            SendMci(QStringLiteral("play MediaFile"));
-        }
         trackStarted_ = true;
         if (state.CurrentExt == QLatin1String("avi"))
             frmAVI::BringToFront();
@@ -65,20 +58,13 @@ void frmMain::CmdBtn_Click(int index)
         break;
     }
     case CmdStop: { // STOP
-        if (P.IsMpegAudio) {
-            engine.stop();
-            engine.seek(0);
-            setProgressTwips(0);
-            state.ResumeOnPlay = false;
-            state.SeekSeconds = 0;
-            lblTime->setText(TimeText(P.InputInfo.totalSec, 0));
+        track.stop();
+        setProgressTwips(0);
+        lblTime->setText(TimeText(track.totalSeconds(), 0));
+        if (track.mpegAudio()) {
+            // The engine settings can be changed again, and the lyrics show their start.
             SetSettingsImage(true);
             RefreshLyrics(1);
-        } else {
-            SendMci(QStringLiteral("stop MediaFile"));
-            SendMci(QStringLiteral("seek MediaFile to start"));
-            lblTime->setText(TimeText(state.TotalSeconds, 0));
-            setProgressTwips(0);
         }
         trackStarted_ = false;
         Timer1.stop();
@@ -90,35 +76,11 @@ void frmMain::CmdBtn_Click(int index)
         break;
     }
     case CmdPause: { // PAUSE, a toggle
-        bool resumed;
-        if (P.IsMpegAudio) {
-            state.EngineState = engine.getState(state.EngineSeconds);
-            if (state.EngineState == VBMP3_STATE_PLAYING) {
-                engine.pause();
-                SetStatus(PlayStatus::Paused);
-                resumed = false;
-            } else if (state.EngineState == VBMP3_STATE_PAUSED) {
-                engine.restart();
-                SetStatus(PlayStatus::Playing);
-                resumed = true;
-            } else {
-                return;
-            }
-        } else {
-            SendMci(QStringLiteral("status MediaFile mode"));
-            state.MciMode = state.MciReturn.text();
-            if (state.MciMode == kMciModePlaying) {
-                SendMci(QStringLiteral("pause MediaFile"));
-                SetStatus(PlayStatus::Paused);
-                resumed = false;
-            } else if (state.MciMode == kMciModePaused) {
-                SendMci(QStringLiteral("resume MediaFile"));
-                SetStatus(PlayStatus::Playing);
-                resumed = true;
-            } else {
-                return;
-            }
-        }
+        const Playback::Toggle toggled = track.pauseOrResume();
+        if (toggled == Playback::Toggle::Nothing)
+            return;
+        const bool resumed = toggled == Playback::Toggle::Resumed;
+        SetStatus(resumed ? PlayStatus::Playing : PlayStatus::Paused);
         // A paused track shows the same position until it resumes: no tick while paused.
         if (!resumed && Timer1.isActive()) {
             Timer1.stop();
@@ -135,38 +97,22 @@ void frmMain::CmdBtn_Click(int index)
         lblPrev->setEnabled(resumed);
         lblStep->setEnabled(resumed);
         File1->setEnabled(resumed);
-        if (P.IsMpegAudio) {
+        // The seek bar and the music list rest too while MPEG audio is paused.
+        if (track.mpegAudio()) {
             DrawSeekBar(resumed);
             List1->setEnabled(resumed);
         }
         break;
     }
     case CmdBack: { // BACK: the start of this track after 3 seconds, else the entry before
-        if (P.IsMpegAudio) {
-            state.EngineState = engine.getState(state.EngineSeconds);
-            if (state.EngineSeconds > 3) {
-                engine.seek(0);
-                setProgressTwips(0);
-                lblTime->setText(TimeText(P.InputInfo.totalSec, 0));
-                if (state.EngineState == VBMP3_STATE_PLAYING) {
-                    engine.play();
-                    Timer1.start();
-                }
-                return;
-            }
-        } else {
-            MciCommand(QStringLiteral("status MediaFile mode"), state.MciSeekReturn);
-            const QString mode = state.MciSeekReturn.text();
-            SendMci(QStringLiteral("set MediaFile time format milliseconds"));
-            SendMci(QStringLiteral("status MediaFile Position"));
-            if (MciNumber(state.MciReturn) / 1000 > 3) {
-                SendMci(QStringLiteral("seek MediaFile to start"));
-                setProgressTwips(0);
-                lblTime->setText(TimeText(state.TotalSeconds, 0));
-                if (mode == kMciModePlaying)
-                    SendMci(QStringLiteral("play MediaFile"));
-                return;
-            }
+        const Playback::Rewind rewound = track.rewindIfPast(3);
+        if (rewound.done) {
+            setProgressTwips(0);
+            lblTime->setText(TimeText(track.totalSeconds(), 0));
+            // The MP3 engine's track plays on with the tick (the device's tick never stopped).
+            if (rewound.wasPlaying && track.mpegAudio())
+                Timer1.start();
+            return;
         }
         const int count = state.ShowTitle ? List1->count() : File1->listCount();
         if (count == 0)
@@ -198,7 +144,6 @@ void frmMain::CmdBtn_Click(int index)
 
 void frmMain::ListFolderPath()
 {
-    Vbmp3& engine = Vbmp3::instance();
     savedEntryPending_ = false; // another folder: the saved entry is not loaded after all
     File1->setPath(Program().FolderPath);
     if (File1->listCount() > 0) {
@@ -224,8 +169,7 @@ void frmMain::ListFolderPath()
         lblTime->setText(QStringLiteral(" 0 : 0  /  0 : 0"));
         lblTime->setEnabled(false);
         SetSettingsImage(false);
-        engine.close();
-        SendMci(QStringLiteral("close MediaFile"));
+        Playback::instance().closeAll();
         DisableTransport();
         DrawSeekBar(false);
         List1->clear();

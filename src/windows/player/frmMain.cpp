@@ -226,8 +226,8 @@ void frmMain::buildControls()
     picSeekBar->setAccessibleName(tr("Position"));
     // While STEP or PREV is held an MPEG track's position moves on the bar before the engine
     // is sent there: the value is the position shown.
-    picSeekBar->setPosition([this] { return Timer2.isActive() && Program().IsMpegAudio
-                                                ? double(state.SeekSeconds)
+    picSeekBar->setPosition([this] { return Timer2.isActive() && Playback::instance().mpegAudio()
+                                                ? double(Playback::instance().seekSeconds())
                                                 : TrackPositionMs() / 1000.0; },
                             [this] { return TrackLengthMs() / 1000.0; },
                             [this](double seconds) { DesktopSeek(static_cast<std::int64_t>(seconds * 1000)); });

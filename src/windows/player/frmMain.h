@@ -5,8 +5,8 @@
 
 #include "state/PlayerControl.h"
 #include "state/ProgramState.h"
-#include "engines/Mci.h"
 #include "skin/Accessibility.h"
+#include "state/Playback.h"
 #include "skin/SkinnedWindow.h"
 #include "text/TextHelpers.h"
 
@@ -78,20 +78,8 @@ struct PlayerState {
     std::int32_t CurrentIndex = 0;
     QString CurrentFile = QStringLiteral("NoFileName");
     QString CurrentExt;
-    std::int32_t TotalSeconds = 0;
     bool OneRepeat = false, AllRepeat = false;
     bool ShowTitle = true;
-    std::int16_t SeekSeconds = 0;
-    bool ResumeOnPlay = false;
-    bool StepForward = false;
-    std::int32_t SeekStartState = 0;
-    std::int32_t EngineState = 0;
-    std::int32_t EngineSeconds = 0;
-    QString MciMode;
-    MciBuffer MciReturn;
-    MciBuffer MciSeekReturn;
-    bool MciWasPlaying = false;
-    std::int32_t PriorEngineState = 0;
     std::int16_t LyricsFileFound = 0;
     // The current track's lyrics as text (a line each, no time stamps), for the desktop.
     QString LyricsText;
@@ -289,7 +277,6 @@ private:
     void LoadSelected(bool doubleClick);
     void LoadMpeg(bool doubleClick);
     void LoadMci(bool doubleClick);
-    void OpenOnMci();
     // Starts the file just loaded on its own engine (after the end of a track moved on), unless
     // it was started already.
     void PlayLoaded();
@@ -297,9 +284,6 @@ private:
     // the player has neither paused nor stopped it. A new selection then keeps playing, on
     // whichever engine it lands.
     bool PlayerPlaying() const { return status_ == PlayStatus::Playing && trackStarted_; }
-    // An MCI answer as a number (0 when it is none).
-    std::int32_t MciNumber(const MciBuffer& buffer) const;
-    int SendMci(const QString& command) { return MciCommand(command, state.MciReturn); }
     // Stores what the player is doing and shows it in the caption (its three texts are here).
     void SetStatus(PlayStatus status);
     static QString CaptionOf(PlayStatus status);

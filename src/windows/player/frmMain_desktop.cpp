@@ -3,7 +3,6 @@
 // a user would press, and only when the user could: a disabled label does nothing.
 #include "frmMain.h"
 
-#include "engines/Vbmp3.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "vspl/FileListBox.h"
@@ -144,35 +143,12 @@ bool frmMain::DesktopPrevious()
 
 std::int64_t frmMain::TrackLengthMs() const
 {
-    if (!TrackLoaded())
-        return 0;
-    const auto& P = Program();
-    if (P.IsMpegAudio) {
-        // The engine's own count of the stream, to the millisecond.
-        std::int32_t position = 0, length = 0;
-        Vbmp3::instance().getPositionMs(position, length);
-        return length > 0 ? length : std::int64_t{std::max(P.InputInfo.totalSec, 0)} * 1000;
-    }
-    // A buffer of its own, so the answers the player keeps are not touched. The device counts
-    // in milliseconds since the track was loaded.
-    MciBuffer answer;
-    MciCommand(QStringLiteral("status MediaFile length"), answer);
-    const std::int64_t length = MciNumber(answer);
-    return length > 0 ? length : std::int64_t{std::max(state.TotalSeconds, 0)} * 1000;
+    return TrackLoaded() ? Playback::instance().lengthMs() : 0;
 }
 
 std::int64_t frmMain::TrackPositionMs()
 {
-    if (!TrackLoaded())
-        return 0;
-    if (Program().IsMpegAudio) {
-        std::int32_t position = 0, length = 0;
-        Vbmp3::instance().getPositionMs(position, length);
-        return std::max(position, 0);
-    }
-    MciBuffer answer;
-    MciCommand(QStringLiteral("status MediaFile Position"), answer);
-    return MciNumber(answer);
+    return TrackLoaded() ? Playback::instance().positionMs() : 0;
 }
 
 bool frmMain::DesktopSeek(std::int64_t ms)

@@ -16,7 +16,7 @@ void frmMain::wireInfo()
 
 void frmMain::lblTitle_Click()
 {
-    if (Program().IsMpegAudio)
+    if (Playback::instance().mpegAudio())
         frmMPEGInfo::Open(this);
     else if (state.CurrentExt == QLatin1String("mid"))
         frmMIDIInfo::Open(this);

@@ -33,9 +33,11 @@ int CountFiles(const QString& folder)
     return static_cast<int>(dir.entryList(QDir::Files).size());
 }
 
-// The process's audio output: the library the engines link, loaded with them. The player does
-// not link it itself, so that it never finds an engine by its own library path. Null before an
-// engine is loaded.
+// The process's audio output: the library the engines link, loaded with them. The windows do not
+// link it, so that a program made of them alone (the tests' windows beside a stand-in engine)
+// never finds an engine through that library's path; the player's executable links it through
+// the desktop layer (the volume), and both reach the one instance. Null before an engine is
+// loaded.
 audio::Output* AudioOutput()
 {
     void* library = dlopen("libvspl_audio.so", RTLD_NOW | RTLD_NOLOAD);
@@ -159,9 +161,8 @@ void frmMain::QueryUnload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    MciCommand(QStringLiteral("close MediaFile"), state.MciReturn);
     // From here on a step that fails is skipped and the next one runs.
-    Vbmp3::instance().free();
+    Playback::instance().shutDown();
     tray->remove();
     state.AppFolder = paths_.appFolder;
     // A position outside the 16-bit range keeps the value read at start-up.

@@ -4,7 +4,6 @@
 #include "frmMain.h"
 
 #include "companions/frmLyrics.h"
-#include "engines/Vbmp3.h"
 #include "skin/LabelButton.h"
 #include "skin/vsmCommon.h"
 #include "vspl/shell.h"
@@ -86,7 +85,7 @@ void frmMain::RefreshLyrics(int flag)
     const QString title = ReadText(P.TagInfo.title);
     w->lblTitle->setText(title.isEmpty() ? state.CurrentFile : title);
     w->lblArtist->setText(ReadText(P.TagInfo.artist));
-    Vbmp3::instance().getLyrics(state.LyricsBuffer);
+    Playback::instance().getLyrics(state.LyricsBuffer);
     // The engine's first line goes to the bottom, its third to the highlighted middle. A line is
     // shown up to its first NUL, like every other text field of the engine's records.
     const ::LyricsLines& b = state.LyricsBuffer;
@@ -127,7 +126,7 @@ void frmMain::LyricsClick()
         SetLyricsLabelColour();
         placeLyricsWindow();
         LyricsWindow->show();
-        RefreshLyrics(P.IsMpegAudio ? 1 : 0);
+        RefreshLyrics(Playback::instance().mpegAudio() ? 1 : 0);
     }
 }
 

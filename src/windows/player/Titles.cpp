@@ -1,5 +1,6 @@
-#include "vsmMIDIInfo.h"
+#include "Titles.h"
 
+#include "readers/vsmMIDIInfo.h"
 #include "state/ProgramState.h"
 #include "text/TextHelpers.h"
 

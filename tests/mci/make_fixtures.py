@@ -91,6 +91,8 @@ write("truncated.wav", good[: len(good) // 3])
 write("liar.wav", b"RIFF" + struct.pack("<I", 0x7FFFFFFF) + b"WAVE" + b"fmt " + struct.pack("<I", 16)
       + fmt_pcm(1, 44100, 16) + b"data" + struct.pack("<I", 44100 * 2 * 3600) + SINE_750[:5120])
 # A format chunk whose size runs far past the end of the file.
+# A sample rate of 1.95 GHz (a fuzzer's find): converting from it would take a filter of 344 MB.
+write("rate_past_any.wav", riff(b"WAVE", [(b"fmt ", fmt_pcm(1, 1952670054, 16)), (b"data", pcm16_sine(0.3))]))
 write("absurd_chunk.wav", b"RIFF" + struct.pack("<I", 100) + b"WAVE" + b"fmt " + struct.pack("<I", 0xFFFFFFF0)
       + fmt_pcm(1, 44100, 16) + SINE_750[:256])
 write("header_only.wav", good[:44])

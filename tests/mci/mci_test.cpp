@@ -611,7 +611,7 @@ TEST_F(Mci, BrokenFilesFailToOpenOrPlayToTheEnd)
         {"bad_division.mid", false, -1}, {"no_tracks.mid", false, -1},   {"track_past_end.mid", true, 250},
         {"huge_delta.mid", true, -1},    {"empty.avi", false, -1},       {"header_only.avi", false, -1},
         {"truncated.avi", true, -1},     {"liar.avi", true, 1000},       {"too_many_events.mid", false, -1},
-        {"events_at_limit.mid", true, 10000},
+        {"events_at_limit.mid", true, 10000}, {"rate_past_any.wav", false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -40,6 +40,7 @@ constexpr std::size_t kVideoQueueBytes = 48u << 20;  // ... but no more than thi
 constexpr std::size_t kVideoHardCap = 64;    // beyond this, frames are dropped rather than kept
 constexpr std::size_t kVideoHardCapBytes = 256u << 20;
 constexpr std::int64_t kScanLimitBytes = 256LL << 20;  // measure by reading packets up to this size
+constexpr int kMaxSampleRate = 768000;      // the highest rate of any real recording
 
 void quietFfmpeg()
 {
@@ -465,7 +466,8 @@ struct FfMedia::Impl {
     // Returns false when the work was abandoned (seek or quit).
     bool takeAudioFrame(AVFrame* f)
     {
-        if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->nb_samples <= 0)
+        if (f->sample_rate <= 0 || f->sample_rate > kMaxSampleRate || f->ch_layout.nb_channels <= 0 ||
+            f->nb_samples <= 0)
             return true;
         if (!ensureResampler(f))
             return true;
@@ -758,12 +760,14 @@ std::unique_ptr<FfMedia> FfMedia::open(const std::string& path, Kind kind, int& 
     if (hasAudio) {
         const int channels = d.audio.ctx->ch_layout.nb_channels;
         const int rate = d.audio.ctx->sample_rate;
-        if (channels <= 0 || rate <= 0) {
+        // A rate past any real one is a broken header: converting from it would take a filter
+        // of hundreds of megabytes.
+        if (channels <= 0 || rate <= 0 || rate > kMaxSampleRate) {
             error = VSPLMCI_ERR_INVALID_FILE;
             return nullptr;
         }
         d.audioFormat.channels = channels == 1 ? 1 : 2;
-        d.audioFormat.sampleRate = std::clamp(rate, 1000, 768000);
+        d.audioFormat.sampleRate = std::clamp(rate, 1000, kMaxSampleRate);
         Shared& s = *d.shared;
         s.channels = d.audioFormat.channels;
         // A second of sound buffered ahead (at least 16k frames).

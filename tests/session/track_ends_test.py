@@ -107,15 +107,13 @@ def case_engine(runtime):
             what = ":pause"
         args.append(path + what)
         expected.append((tone, seconds))
-    # A sink that has played nothing yet has rendered up to two seconds of silence ahead, which
-    # the first stream waits behind: one short sound first.
-    warm = os.path.join(folder, "warm.wav")
-    run("sox", "-n", "-r", "44100", "-c", "1", "-b", "16", warm, "synth", "0.1", "sine", "200", "vol", "0.01")
     env = dict(os.environ)
     env.pop("SDL_AUDIODRIVER", None)  # the real sound server
     driver = os.path.join(runtime, "track_ends_driver")
     rec = Recorder(TONES)
     try:
+        # A sink that has played nothing yet has rendered up to two seconds of silence ahead,
+        # which the first stream waits behind: one track first, not timed.
         subprocess.run([driver, tracks[0][0]], env=env, capture_output=True, check=False)
         since = time.monotonic()
         result = subprocess.run([driver] + args, env=env, capture_output=True, text=True, timeout=240)
